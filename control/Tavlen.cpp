@@ -1,0 +1,204 @@
+// The control object: life cycle, COM identity, the history and colour members.
+#include "control/Tavlen.h"
+
+#include <new>
+
+namespace orv {
+
+// Identifiers fixed for this build; the registry script uses the same values.
+const IID IID_ITavlen = {0x6C1E0A52, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
+const IID DIID__ITavlenEvents = {0x6C1E0A53, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
+const CLSID CLSID_Tavlen = {0x6C1E0A54, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
+const GUID LIBID_OrvantaLib = {0x6C1E0A51, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
+
+CTavlen::CTavlen() = default;
+CTavlen::~CTavlen() = default;
+
+ITavlen* CTavlen::Create() {
+    auto* control = new (std::nothrow) CTavlen();
+    if (!control) return nullptr;
+    if (FAILED(control->FinalConstruct())) {
+        delete control;
+        return nullptr;
+    }
+    return control;
+}
+
+HRESULT CTavlen::FinalConstruct() {
+    m_backBuffer.reset();
+    m_paintStatus = 0;
+    m_cursorCode = 0;
+    m_mouseCaptured = false;
+    m_backColor1 = 0xFF00008Bu;
+    m_updateSuspended = false;
+    return S_OK;
+}
+
+void CTavlen::FinalRelease() {
+    m_backBuffer.reset();
+    m_engine.Empty();
+    m_clipboardBitmap.reset();
+}
+
+// ---------------------------------------------------------------- IUnknown
+
+HRESULT CTavlen::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_ITavlen || riid == IID_IDispatch || riid == IID_IUnknown) {
+        *object = static_cast<ITavlen*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CTavlen::AddRef() { return ++m_refs; }
+
+ULONG CTavlen::Release() {
+    const ULONG left = --m_refs;
+    if (left == 0) {
+        FinalRelease();
+        delete this;
+    }
+    return left;
+}
+
+// ---------------------------------------------------------------- control operations
+
+void CTavlen::UpdateView() {
+    if (m_updateSuspended || !m_hasWindow) return;
+    ++m_renderCount;
+}
+
+void CTavlen::ResetTracks() {}
+
+void CTavlen::RefreshImageFrames() {}
+
+// ---------------------------------------------------------------- history members
+
+HRESULT CTavlen::Undo() {
+    m_engine.Undo();
+    RefreshImageFrames();
+    UpdateView();
+    return S_OK;
+}
+
+HRESULT CTavlen::Redo() {
+    m_engine.Redo();
+    RefreshImageFrames();
+    UpdateView();
+    return S_OK;
+}
+
+HRESULT CTavlen::get_UndoEnable(VARIANT_BOOL* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = ToVariantBool(m_engine.UndoEnable());
+    return S_OK;
+}
+
+HRESULT CTavlen::get_RedoEnable(VARIANT_BOOL* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = ToVariantBool(m_engine.RedoEnable());
+    return S_OK;
+}
+
+HRESULT CTavlen::get_Modified(VARIANT_BOOL* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = ToVariantBool(m_engine.Modified);
+    return S_OK;
+}
+
+HRESULT CTavlen::get_IsEmpty(VARIANT_BOOL* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = ToVariantBool(m_engine.Count < 1);
+    return S_OK;
+}
+
+HRESULT CTavlen::get_ImageWidth(LONG* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = m_engine.CurrentWidth();
+    return S_OK;
+}
+
+HRESULT CTavlen::get_ImageHeight(LONG* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = m_engine.CurrentHeight();
+    return S_OK;
+}
+
+HRESULT CTavlen::Empty() {
+    m_engine.Empty();
+    UpdateView();
+    return S_OK;
+}
+
+HRESULT CTavlen::NewImage(LONG Width, LONG Height) {
+    m_engine.NewImage(Width, Height);
+    RefreshImageFrames();
+    ResetTracks();
+    UpdateView();
+    return S_OK;
+}
+
+HRESULT CTavlen::BeginUpdate() {
+    m_updateSuspended = true;
+    return S_OK;
+}
+
+HRESULT CTavlen::EndUpdate() {
+    m_updateSuspended = false;
+    UpdateView();
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- colours
+
+HRESULT CTavlen::get_BitmapBackColor(OLE_COLOR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = OleColorFromArgb(m_engine.BitmapBackColor);
+    return S_OK;
+}
+
+HRESULT CTavlen::put_BitmapBackColor(OLE_COLOR newVal) {
+    m_engine.BitmapBackColor = ArgbFromOleColor(newVal);
+    UpdateView();
+    return S_OK;
+}
+
+HRESULT CTavlen::get_FrameColor(OLE_COLOR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = OleColorFromArgb(m_engine.FrameColor);
+    return S_OK;
+}
+
+HRESULT CTavlen::put_FrameColor(OLE_COLOR newVal) {
+    m_engine.FrameColor = ArgbFromOleColor(newVal);
+    UpdateView();
+    return S_OK;
+}
+
+HRESULT CTavlen::get_BackColor1(OLE_COLOR* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = OleColorFromArgb(m_backColor1);
+    return S_OK;
+}
+
+HRESULT CTavlen::put_BackColor1(OLE_COLOR newVal) {
+    m_backColor1 = ArgbFromOleColor(newVal);
+    UpdateView();
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- IDispatch (automation comes with the member table)
+
+HRESULT CTavlen::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return E_NOTIMPL;
+}
+HRESULT CTavlen::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+HRESULT CTavlen::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CTavlen::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) { return E_NOTIMPL; }
+
+}  // namespace orv

@@ -1,0 +1,225 @@
+#pragma once
+// CTavlen: the control object. It owns the image engine and every setting of
+// one control, implements ITavlen and routes each call through one pattern:
+// guard, engine operation or setting change, follow-up, UpdateView.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "control/ITavlen.h"
+#include "engine/ImageEngine.h"
+#include "platform/imaging/Bitmap.h"
+
+namespace orv {
+
+// Colours cross the interface as OLE_COLOR (0x00BBGGRR) and are kept as ARGB32.
+// In: the top byte is ignored and the colour becomes opaque. Out: alpha is dropped.
+constexpr std::uint32_t ArgbFromOleColor(OLE_COLOR c, std::uint32_t alpha = 0xFF) {
+    return alpha << 24 | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+constexpr OLE_COLOR OleColorFromArgb(std::uint32_t argb) {
+    return (argb >> 16 & 0xFFu) | (argb & 0xFF00u) | (argb & 0xFFu) << 16;
+}
+constexpr VARIANT_BOOL ToVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+class CTavlen final : public ITavlen {
+public:
+    // Creates a control with one reference held by the caller (construction and
+    // FinalConstruct). Null when it cannot be created.
+    static ITavlen* Create();
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IDispatch
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, UINT* argErr) override;
+
+    // ITavlen
+    HRESULT LoadImage(BSTR FileName, VARIANT_BOOL* result) override;
+    HRESULT Desaturate() override;
+    HRESULT Saturate(LONG nValue) override;
+    HRESULT Undo() override;
+    HRESULT Redo() override;
+    HRESULT Autocolor() override;
+    HRESULT Contrast(LONG nValue) override;
+    HRESULT Emboss(LONG nValue, LONG Direction) override;
+    HRESULT Brightness(LONG nRed, LONG nGreen, LONG nBlue) override;
+    HRESULT Lightness(LONG nRedVal, LONG nGreenVal, LONG nBlueVal) override;
+    HRESULT Noise(LONG nType, LONG nVal) override;
+    HRESULT Diffuse(LONG nVal) override;
+    HRESULT Blur(LONG nVal) override;
+    HRESULT Invert() override;
+    HRESULT Mosaic(LONG nType, LONG nVal) override;
+    HRESULT Monochrome(LONG nLevel, OLE_COLOR Color1, OLE_COLOR Color2) override;
+    HRESULT Average(LONG nAverage, LONG nVal) override;
+    HRESULT BlurMotion(LONG nVal, LONG Direction) override;
+    HRESULT Laplas() override;
+    HRESULT Sharpen() override;
+    HRESULT Aquarelle(LONG nVal) override;
+    HRESULT Autocontrast() override;
+    HRESULT Autolevels() override;
+    HRESULT Minimal(LONG nVal) override;
+    HRESULT Maximal(LONG nVal) override;
+    HRESULT Median(LONG nVal) override;
+    HRESULT SaveImage(BSTR FileName, LONG nType, VARIANT_BOOL* result) override;
+    HRESULT get_JpegQuality(LONG* pVal) override;
+    HRESULT put_JpegQuality(LONG newVal) override;
+    HRESULT BlurZoom(LONG nVal, LONG X, LONG Y) override;
+    HRESULT GaussianBlur(LONG nVal, LONG B) override;
+    HRESULT Gamma(DOUBLE Level) override;
+    HRESULT ZoomIn() override;
+    HRESULT ZoomOut() override;
+    HRESULT get_Zoom(DOUBLE* pVal) override;
+    HRESULT ActialSize() override;
+    HRESULT ZoomToFit() override;
+    HRESULT BlurRadial(LONG X, LONG Y, LONG Angle) override;
+    HRESULT Sobel(LONG nType) override;
+    HRESULT Temperature(LONG nVal) override;
+    HRESULT RotateFlip(LONG nType) override;
+    HRESULT Accept() override;
+    HRESULT UserEffect(SAFEARRAY** ppArray) override;
+    HRESULT get_PaintStatus(LONG* pVal) override;
+    HRESULT put_PaintStatus(LONG newVal) override;
+    HRESULT get_PenWidth(LONG* pVal) override;
+    HRESULT put_PenWidth(LONG newVal) override;
+    HRESULT get_PenStyle(LONG* pVal) override;
+    HRESULT put_PenStyle(LONG newVal) override;
+    HRESULT get_PenColor(OLE_COLOR* pVal) override;
+    HRESULT put_PenColor(OLE_COLOR newVal) override;
+    HRESULT get_PenTransparency(BYTE* pVal) override;
+    HRESULT put_PenTransparency(BYTE newVal) override;
+    HRESULT SmartBlur(LONG nVal, LONG Level) override;
+    HRESULT get_TextureFileName(BSTR* pVal) override;
+    HRESULT put_TextureFileName(BSTR newVal) override;
+    HRESULT get_BrushTransparency(BYTE* pVal) override;
+    HRESULT put_BrushTransparency(BYTE newVal) override;
+    HRESULT SharpenEdge(LONG Level) override;
+    HRESULT get_FontCount(LONG* pVal) override;
+    HRESULT get_FontIndex(LONG* pVal) override;
+    HRESULT put_FontIndex(LONG newVal) override;
+    HRESULT get_FontName(BSTR* pVal) override;
+    HRESULT DrawString(BSTR strValue) override;
+    HRESULT ResetTrack() override;
+    HRESULT Glow(LONG Level, LONG Radius, LONG Intensity) override;
+    HRESULT Hue(LONG R, LONG G, LONG B) override;
+    HRESULT Sepia() override;
+    HRESULT DrawImage(BSTR FileName) override;
+    HRESULT GlowingEdge(LONG Level, LONG Radius, LONG Intensity) override;
+    HRESULT Copy() override;
+    HRESULT Paste() override;
+    HRESULT Cut() override;
+    HRESULT SelectAll() override;
+    HRESULT SoftFocus(LONG nVal, LONG R1, LONG R2, LONG X, LONG Y) override;
+    HRESULT FocalBW(LONG R1, LONG R2, LONG X, LONG Y) override;
+    HRESULT ScaleImage(DOUBLE ScaleX, DOUBLE ScaleY) override;
+    HRESULT BeginUpdate() override;
+    HRESULT EndUpdate() override;
+    HRESULT Empty() override;
+    HRESULT Twirl(LONG nVal) override;
+    HRESULT get_ScrollWindowVisible(VARIANT_BOOL* pVal) override;
+    HRESULT put_ScrollWindowVisible(VARIANT_BOOL newVal) override;
+    HRESULT get_ScrollWindowColor(OLE_COLOR* pVal) override;
+    HRESULT put_ScrollWindowColor(OLE_COLOR newVal) override;
+    HRESULT get_BrushStyle(LONG* pVal) override;
+    HRESULT put_BrushStyle(LONG newVal) override;
+    HRESULT get_BrushHatchStyle(LONG* pVal) override;
+    HRESULT put_BrushHatchStyle(LONG newVal) override;
+    HRESULT get_BrushTextureStyle(LONG* pVal) override;
+    HRESULT put_BrushTextureStyle(LONG newVal) override;
+    HRESULT get_BrushGradientStyle(LONG* pVal) override;
+    HRESULT put_BrushGradientStyle(LONG newVal) override;
+    HRESULT GetRHistogram(SAFEARRAY** result) override;
+    HRESULT GetGHistogram(SAFEARRAY** result) override;
+    HRESULT GetBHistogram(SAFEARRAY** result) override;
+    HRESULT GetLHistogram(SAFEARRAY** result) override;
+    HRESULT NewImage(LONG Width, LONG Height) override;
+    HRESULT get_BitmapBackColor(OLE_COLOR* pVal) override;
+    HRESULT put_BitmapBackColor(OLE_COLOR newVal) override;
+    HRESULT get_FrameColor(OLE_COLOR* pVal) override;
+    HRESULT put_FrameColor(OLE_COLOR newVal) override;
+    HRESULT get_BackColor1(OLE_COLOR* pVal) override;
+    HRESULT put_BackColor1(OLE_COLOR newVal) override;
+    HRESULT get_SprayRadius(LONG* pVal) override;
+    HRESULT put_SprayRadius(LONG newVal) override;
+    HRESULT get_ToolBrushSize(LONG* pVal) override;
+    HRESULT put_ToolBrushSize(LONG newVal) override;
+    HRESULT get_ToolBrushStyle(LONG* pVal) override;
+    HRESULT put_ToolBrushStyle(LONG newVal) override;
+    HRESULT get_EraserSize(LONG* pVal) override;
+    HRESULT put_EraserSize(LONG newVal) override;
+    HRESULT get_ImageStyle(LONG* pVal) override;
+    HRESULT put_ImageStyle(LONG newVal) override;
+    HRESULT get_ImageTransparency1(BYTE* pVal) override;
+    HRESULT put_ImageTransparency1(BYTE newVal) override;
+    HRESULT get_ImageTransparency2(BYTE* pVal) override;
+    HRESULT put_ImageTransparency2(BYTE newVal) override;
+    HRESULT SetupFontByName(BSTR FontName, VARIANT_BOOL* result) override;
+    HRESULT get_ImageMaskColor(OLE_COLOR* pVal) override;
+    HRESULT put_ImageMaskColor(OLE_COLOR newVal) override;
+    HRESULT get_UseImageMaskColor(VARIANT_BOOL* pVal) override;
+    HRESULT put_UseImageMaskColor(VARIANT_BOOL newVal) override;
+    HRESULT get_Modified(VARIANT_BOOL* pVal) override;
+    HRESULT get_IsClipboardAvailable(VARIANT_BOOL* pVal) override;
+    HRESULT get_IsEmpty(VARIANT_BOOL* pVal) override;
+    HRESULT get_ImageWidth(LONG* pVal) override;
+    HRESULT get_ImageHeight(LONG* pVal) override;
+    HRESULT get_UndoEnable(VARIANT_BOOL* pVal) override;
+    HRESULT get_RedoEnable(VARIANT_BOOL* pVal) override;
+    HRESULT get_CopyCutAvailable(VARIANT_BOOL* pVal) override;
+    HRESULT get_BrushColor1(OLE_COLOR* pVal) override;
+    HRESULT put_BrushColor1(OLE_COLOR newVal) override;
+    HRESULT get_BrushColor2(OLE_COLOR* pVal) override;
+    HRESULT put_BrushColor2(OLE_COLOR newVal) override;
+    HRESULT get_FontStyleItalic(VARIANT_BOOL* pVal) override;
+    HRESULT put_FontStyleItalic(VARIANT_BOOL newVal) override;
+    HRESULT get_FontStyleBold(VARIANT_BOOL* pVal) override;
+    HRESULT put_FontStyleBold(VARIANT_BOOL newVal) override;
+    HRESULT get_FontStyleUnderline(VARIANT_BOOL* pVal) override;
+    HRESULT put_FontStyleUnderline(VARIANT_BOOL newVal) override;
+    HRESULT get_FontStyleStrikeout(VARIANT_BOOL* pVal) override;
+    HRESULT put_FontStyleStrikeout(VARIANT_BOOL newVal) override;
+    HRESULT get_FontSize(BYTE* pVal) override;
+    HRESULT put_FontSize(BYTE newVal) override;
+    HRESULT GetImageArray(SAFEARRAY** result) override;
+    HRESULT LoadFromImageArray(SAFEARRAY** pArray, LONG Width, LONG Height, VARIANT_BOOL* result) override;
+
+    // ------------------------------------------------------------ control operations
+    void UpdateView();
+    void ResetTracks();
+    void RefreshImageFrames();
+
+    // For hosts and tests in the same process: the embedded engine.
+    CImageEngine& Engine() { return m_engine; }
+    const CImageEngine& Engine() const { return m_engine; }
+    // Number of times the view was actually rendered.
+    std::uint64_t RenderCount() const { return m_renderCount; }
+
+private:
+    CTavlen();
+    ~CTavlen();
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    std::atomic<ULONG> m_refs{1};
+
+    // ------------------------------------------------------------ state record
+    CImageEngine m_engine;
+    std::unique_ptr<img::Bitmap> m_backBuffer;
+    std::int32_t m_paintStatus = 0;
+    std::int32_t m_cursorCode = 0;
+    bool m_mouseCaptured = false;
+    std::uint32_t m_backColor1 = 0xFF00008Bu;
+    bool m_updateSuspended = false;
+    std::unique_ptr<img::Bitmap> m_clipboardBitmap;
+    bool m_hasWindow = false;
+    std::uint64_t m_renderCount = 0;
+};
+
+}  // namespace orv

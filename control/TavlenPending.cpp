@@ -1,0 +1,137 @@
+// Members whose behaviour is not built yet: they answer E_NOTIMPL, and the
+// README's status table lists them.
+#include "control/Tavlen.h"
+
+namespace orv {
+
+HRESULT CTavlen::LoadImage(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::Desaturate() { return E_NOTIMPL; }
+HRESULT CTavlen::Saturate(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Autocolor() { return E_NOTIMPL; }
+HRESULT CTavlen::Contrast(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Emboss(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Brightness(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Lightness(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Noise(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Diffuse(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Blur(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Invert() { return E_NOTIMPL; }
+HRESULT CTavlen::Mosaic(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Monochrome(LONG, OLE_COLOR, OLE_COLOR) { return E_NOTIMPL; }
+HRESULT CTavlen::Average(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::BlurMotion(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Laplas() { return E_NOTIMPL; }
+HRESULT CTavlen::Sharpen() { return E_NOTIMPL; }
+HRESULT CTavlen::Aquarelle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Autocontrast() { return E_NOTIMPL; }
+HRESULT CTavlen::Autolevels() { return E_NOTIMPL; }
+HRESULT CTavlen::Minimal(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Maximal(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Median(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::SaveImage(BSTR, LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::get_JpegQuality(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_JpegQuality(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::BlurZoom(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::GaussianBlur(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Gamma(DOUBLE) { return E_NOTIMPL; }
+HRESULT CTavlen::ZoomIn() { return E_NOTIMPL; }
+HRESULT CTavlen::ZoomOut() { return E_NOTIMPL; }
+HRESULT CTavlen::get_Zoom(DOUBLE*) { return E_NOTIMPL; }
+HRESULT CTavlen::ActialSize() { return E_NOTIMPL; }
+HRESULT CTavlen::ZoomToFit() { return E_NOTIMPL; }
+HRESULT CTavlen::BlurRadial(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Sobel(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Temperature(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::RotateFlip(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Accept() { return E_NOTIMPL; }
+HRESULT CTavlen::UserEffect(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CTavlen::get_PaintStatus(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_PaintStatus(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_PenWidth(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_PenWidth(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_PenStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_PenStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_PenColor(OLE_COLOR*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_PenColor(OLE_COLOR) { return E_NOTIMPL; }
+HRESULT CTavlen::get_PenTransparency(BYTE*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_PenTransparency(BYTE) { return E_NOTIMPL; }
+HRESULT CTavlen::SmartBlur(LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_TextureFileName(BSTR*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_TextureFileName(BSTR) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushTransparency(BYTE*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushTransparency(BYTE) { return E_NOTIMPL; }
+HRESULT CTavlen::SharpenEdge(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontCount(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontIndex(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_FontIndex(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontName(BSTR*) { return E_NOTIMPL; }
+HRESULT CTavlen::DrawString(BSTR) { return E_NOTIMPL; }
+HRESULT CTavlen::ResetTrack() { return E_NOTIMPL; }
+HRESULT CTavlen::Glow(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Hue(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Sepia() { return E_NOTIMPL; }
+HRESULT CTavlen::DrawImage(BSTR) { return E_NOTIMPL; }
+HRESULT CTavlen::GlowingEdge(LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::Copy() { return E_NOTIMPL; }
+HRESULT CTavlen::Paste() { return E_NOTIMPL; }
+HRESULT CTavlen::Cut() { return E_NOTIMPL; }
+HRESULT CTavlen::SelectAll() { return E_NOTIMPL; }
+HRESULT CTavlen::SoftFocus(LONG, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::FocalBW(LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::ScaleImage(DOUBLE, DOUBLE) { return E_NOTIMPL; }
+HRESULT CTavlen::Twirl(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ScrollWindowColor(OLE_COLOR*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ScrollWindowColor(OLE_COLOR) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushHatchStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushHatchStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushTextureStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushTextureStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushGradientStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushGradientStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::GetRHistogram(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CTavlen::GetGHistogram(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CTavlen::GetBHistogram(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CTavlen::GetLHistogram(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CTavlen::get_SprayRadius(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_SprayRadius(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ToolBrushSize(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ToolBrushSize(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ToolBrushStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ToolBrushStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_EraserSize(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_EraserSize(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ImageStyle(LONG*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ImageStyle(LONG) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ImageTransparency1(BYTE*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ImageTransparency1(BYTE) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ImageTransparency2(BYTE*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ImageTransparency2(BYTE) { return E_NOTIMPL; }
+HRESULT CTavlen::SetupFontByName(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::get_ImageMaskColor(OLE_COLOR*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_ImageMaskColor(OLE_COLOR) { return E_NOTIMPL; }
+HRESULT CTavlen::get_UseImageMaskColor(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_UseImageMaskColor(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CTavlen::get_IsClipboardAvailable(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::get_CopyCutAvailable(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushColor1(OLE_COLOR*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushColor1(OLE_COLOR) { return E_NOTIMPL; }
+HRESULT CTavlen::get_BrushColor2(OLE_COLOR*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_BrushColor2(OLE_COLOR) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontStyleItalic(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_FontStyleItalic(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontStyleBold(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_FontStyleBold(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontStyleUnderline(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_FontStyleUnderline(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontStyleStrikeout(VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_FontStyleStrikeout(VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT CTavlen::get_FontSize(BYTE*) { return E_NOTIMPL; }
+HRESULT CTavlen::put_FontSize(BYTE) { return E_NOTIMPL; }
+HRESULT CTavlen::GetImageArray(SAFEARRAY**) { return E_NOTIMPL; }
+HRESULT CTavlen::LoadFromImageArray(SAFEARRAY**, LONG, LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
+
+}  // namespace orv

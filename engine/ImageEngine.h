@@ -1,0 +1,177 @@
+#pragma once
+// CImageEngine: the image being edited as a ring of eight history images, the
+// pixel access of every edit, and the view transform that maps it to the window.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/Bitmap.h"
+
+namespace orv {
+
+struct IntPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    friend bool operator==(const IntPoint&, const IntPoint&) = default;
+};
+
+struct ViewRect {
+    std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const ViewRect&, const ViewRect&) = default;
+};
+
+class CImageEngine {
+public:
+    static constexpr int HistorySize = 8;
+
+    CImageEngine();
+    ~CImageEngine();
+    CImageEngine(const CImageEngine&) = delete;
+    CImageEngine& operator=(const CImageEngine&) = delete;
+
+    // ------------------------------------------------------------ record
+    std::array<std::unique_ptr<img::Bitmap>, HistorySize> Images;
+    std::int32_t Current = -1;
+    std::int32_t Count = 0;
+    std::int32_t RedoCount = 0;
+    std::array<std::int32_t, HistorySize> Widths{};
+    std::array<std::int32_t, HistorySize> Heights{};
+    std::int32_t JpegQuality = 90;
+    double Zoom = 1.0;
+    double PreviousZoom = 1.0;
+    std::uint32_t BitmapBackColor = 0xFFFFFFFFu;
+    std::int32_t ViewWidth = 0;
+    std::int32_t ViewHeight = 0;
+    std::uint32_t FrameColor = 0xFFD3D3D3u;
+    img::BitmapData PixelLock{};
+    img::BitmapData ScratchLock{};
+    std::uint8_t* Pixels = nullptr;
+    std::unique_ptr<img::Bitmap> Scratch;
+    std::uint8_t* ScratchPixels = nullptr;
+    bool Modified = false;
+    bool RotatePreview = false;
+    float RotateAngle = 45.0f;
+    IntPoint DragAnchor{-1, -1};
+    IntPoint ViewCentre{0, 0};
+    bool OverflowX = false;
+    bool OverflowY = false;
+    std::array<std::int32_t, 256> Histogram{};
+
+    // ------------------------------------------------------------ history
+    bool PushHistory();
+    bool UndoEnable() const;
+    bool RedoEnable() const;
+    void Undo();
+    void Redo();
+    void Empty();
+    void NewImage(std::int32_t width, std::int32_t height);
+
+    // Convenience for callers: the current image and its size (null / 0 when empty).
+    img::Bitmap* CurrentImage() const { return Count > 0 && Current >= 0 ? Images[Current].get() : nullptr; }
+    std::int32_t CurrentWidth() const { return Count > 0 && Current >= 0 ? Widths[Current] : 0; }
+    std::int32_t CurrentHeight() const { return Count > 0 && Current >= 0 ? Heights[Current] : 0; }
+
+    // ------------------------------------------------------------ view geometry
+    void SetViewSize(std::int32_t width, std::int32_t height);
+    void UpdateOverflow();
+    ViewRect ImageViewRect() const;
+    bool FitZoom();
+
+    // ------------------------------------------------------------ pixel access
+    bool LockPixels();
+    void UnlockPixels();
+    bool BeginEffect();
+    void EndEffect();
+
+    // The frame plumbing that every effect shares, written once. Each returns
+    // false when the edit was abandoned (no image, or the frame would not open).
+    // In place: PushHistory, LockPixels, work(pixels, width, height), UnlockPixels.
+    using InPlaceWork = std::function<void(std::uint32_t* pixels, int width, int height)>;
+    bool RunInPlace(const InPlaceWork& work);
+    // Source and target: PushHistory, BeginEffect, work(source, target, width, height), EndEffect.
+    using EffectWork = std::function<void(const std::uint32_t* source, std::uint32_t* target, int width, int height)>;
+    bool RunEffect(const EffectWork& work);
+    // One more source/target pass on the current image without a history step
+    // (the later passes of the multi-pass effects).
+    bool RunEffectPass(const EffectWork& work);
+
+    // ------------------------------------------------------------ files and pixel arrays
+    bool LoadImage(const std::string& fileName);
+    bool SaveImage(const std::string& fileName, std::int32_t type);
+    bool LoadFromImageArray(const std::uint8_t* data, std::size_t byteCount, std::int32_t width, std::int32_t height);
+    // The current image's bytes (4 x width x height, ARGB32 memory order); empty when there is no image.
+    std::vector<std::uint8_t> ImageBytes() const;
+    static bool FileReadable(const std::string& name);
+
+    // ------------------------------------------------------------ orientation, scaling, histograms
+    void RotateFlip(std::int32_t type);
+    void ScaleImage(double scaleX, double scaleY);
+    void CropImage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // channel: 2 red, 1 green, 0 blue (the byte of the pixel), or -1 for luminance.
+    // False when there is no image; the counts are left in Histogram.
+    bool ComputeHistogram(int channel);
+
+    // ------------------------------------------------------------ colour adjustments
+    void Desaturate();
+    void Saturate(std::int32_t nValue);
+    void Contrast(std::int32_t nValue);
+    void Brightness(std::int32_t nRed, std::int32_t nGreen, std::int32_t nBlue);
+    void Temperature(std::int32_t nVal);
+    void Lightness(std::int32_t nRedVal, std::int32_t nGreenVal, std::int32_t nBlueVal);
+    void Noise(std::int32_t nType, std::int32_t nVal);
+    void Invert();
+    void Monochrome(std::int32_t nLevel, std::uint32_t color1, std::uint32_t color2);
+    void Hue(std::int32_t r, std::int32_t g, std::int32_t b);
+    void Sepia();
+    void Gamma(double level);
+
+    // ------------------------------------------------------------ automatic corrections
+    void Autocolor();
+    void Autocontrast();
+    void Autolevels();
+
+    // ------------------------------------------------------------ neighbourhood filters
+    void Emboss(std::int32_t nValue, std::int32_t direction);
+    void Blur(std::int32_t nVal);
+    void Average(std::int32_t nAverage, std::int32_t nVal);
+    void GaussianBlur(std::int32_t nVal, std::int32_t b);
+    void SmartBlur(std::int32_t nVal, std::int32_t level);
+    void SharpenEdge(std::int32_t level);
+    void Sharpen();
+    void Laplas();
+    void Sobel(std::int32_t nType);
+    void UserEffect(const std::int32_t* kernel, std::int32_t n);
+    void Minimal(std::int32_t nVal);
+    void Maximal(std::int32_t nVal);
+    void Median(std::int32_t nVal);
+
+    // ------------------------------------------------------------ directional blurs
+    void BlurMotion(std::int32_t nVal, std::int32_t direction);
+    void BlurZoom(std::int32_t cx, std::int32_t cy, std::int32_t strength);
+    void BlurRadial(std::int32_t cx, std::int32_t cy, std::int32_t angle);
+
+    // ------------------------------------------------------------ artistic effects
+    void Aquarelle(std::int32_t nVal);
+    void Glow(std::int32_t level, std::int32_t radius, std::int32_t intensity);
+    void GlowingEdge(std::int32_t level, std::int32_t radius, std::int32_t intensity);
+    void SoftFocus(std::int32_t nVal, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y);
+    void FocalBW(std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y);
+
+    // ------------------------------------------------------------ distortions
+    void Twirl(std::int32_t nVal);
+    void Mosaic(std::int32_t nType, std::int32_t nVal);
+    void Diffuse(std::int32_t nVal);
+
+private:
+    // Ring step shared by PushHistory, ScaleImage and CropImage: advances
+    // Current and, when the slot it reaches holds a bitmap of the given size,
+    // hands that bitmap back for reuse instead of destroying it.
+    std::unique_ptr<img::Bitmap> AdvanceRing(int width, int height);
+    // Replaces the whole history with one image (load, array, new image).
+    void StartHistory(std::unique_ptr<img::Bitmap> image);
+};
+
+}  // namespace orv

@@ -1,0 +1,224 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/com/ComTypes.h"
+#include "platform/com/Interfaces.h"
+
+namespace orv {
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+std::string GuidToString(const GUID& g) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
+                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return buf;
+}
+
+// ---------------------------------------------------------------- BSTR
+
+BSTR SysAllocStringLen(LPCOLESTR text, UINT length) {
+    const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
+    if (bytes > 0x7FFFFFF0u) return nullptr;
+    auto* block = static_cast<std::uint8_t*>(std::malloc(sizeof(std::uint32_t) + bytes + sizeof(OLECHAR)));
+    if (!block) return nullptr;
+    const auto prefix = static_cast<std::uint32_t>(bytes);
+    std::memcpy(block, &prefix, sizeof prefix);
+    auto* chars = reinterpret_cast<OLECHAR*>(block + sizeof(std::uint32_t));
+    if (text && length) std::memcpy(chars, text, bytes);
+    chars[length] = 0;
+    return chars;
+}
+
+BSTR SysAllocString(LPCOLESTR text) {
+    if (!text) return nullptr;
+    UINT n = 0;
+    while (text[n]) ++n;
+    return SysAllocStringLen(text, n);
+}
+
+UINT SysStringLen(BSTR text) {
+    if (!text) return 0;
+    std::uint32_t prefix;
+    std::memcpy(&prefix, reinterpret_cast<std::uint8_t*>(text) - sizeof prefix, sizeof prefix);
+    return prefix / sizeof(OLECHAR);
+}
+
+void SysFreeString(BSTR text) {
+    if (text) std::free(reinterpret_cast<std::uint8_t*>(text) - sizeof(std::uint32_t));
+}
+
+std::u16string Utf16FromUtf8(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && cont(1)) {
+            cp = (c & 0x1Fu) << 6 | (s[i + 1] & 0x3F);
+            len = 2;
+            if (cp < 0x80) cp = 0xFFFD;
+        } else if ((c & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+            cp = (c & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3F);
+            len = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        } else if ((c & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+            cp = (c & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3F);
+            len = 4;
+            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string Utf8FromUtf16(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+BSTR BstrFromUtf8(std::string_view utf8) {
+    const std::u16string w = Utf16FromUtf8(utf8);
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
+std::string Utf8FromBstr(BSTR text) { return Utf8FromUtf16(std::u16string_view(text ? text : u"", SysStringLen(text))); }
+
+// ---------------------------------------------------------------- SAFEARRAY
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+    ULONG size = 0;
+    switch (vt) {
+        case VT_UI1: size = 1; break;
+        case VT_I4: size = 4; break;
+        default: return nullptr;
+    }
+    auto* a = new (std::nothrow) SAFEARRAY{};
+    if (!a) return nullptr;
+    a->cDims = 1;
+    a->fFeatures = FADF_HAVEVARTYPE;
+    a->cbElements = size;
+    a->rgsabound[0] = {elements, lowerBound};
+    a->vt = vt;
+    if (elements) {
+        a->pvData = std::calloc(elements, size);
+        if (!a->pvData) {
+            delete a;
+            return nullptr;
+        }
+    }
+    return a;
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* a) {
+    if (!a) return S_OK;
+    std::free(a->pvData);
+    delete a;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* a, UINT dim, LONG* bound) {
+    if (!a || !bound) return E_INVALIDARG;
+    if (dim != 1) return DISP_E_BADINDEX;
+    *bound = a->rgsabound[0].lLbound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* a, UINT dim, LONG* bound) {
+    if (!a || !bound) return E_INVALIDARG;
+    if (dim != 1) return DISP_E_BADINDEX;
+    *bound = static_cast<LONG>(a->rgsabound[0].lLbound + static_cast<std::int64_t>(a->rgsabound[0].cElements) - 1);
+    return S_OK;
+}
+
+UINT SafeArrayGetDim(SAFEARRAY* a) { return a ? a->cDims : 0; }
+
+HRESULT SafeArrayGetVartype(SAFEARRAY* a, VARTYPE* vt) {
+    if (!a || !vt) return E_INVALIDARG;
+    *vt = a->vt;
+    return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* a, void** data) {
+    if (!a || !data) return E_INVALIDARG;
+    ++a->cLocks;
+    *data = a->pvData;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY* a) {
+    if (!a || a->cLocks == 0) return E_UNEXPECTED;
+    --a->cLocks;
+    return S_OK;
+}
+
+ULONG SafeArrayElementCount(SAFEARRAY* a) { return a ? a->rgsabound[0].cElements : 0; }
+
+// ---------------------------------------------------------------- VARIANT
+
+void VariantInit(VARIANT* v) {
+    std::memset(v, 0, sizeof *v);
+    v->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANT* v) {
+    if (!v) return E_INVALIDARG;
+    if (!(v->vt & VT_BYREF)) {
+        if (v->vt & VT_ARRAY) {
+            SafeArrayDestroy(v->parray);
+        } else {
+            switch (v->vt) {
+                case VT_BSTR: SysFreeString(v->bstrVal); break;
+                case VT_UNKNOWN:
+                case VT_DISPATCH:
+                    if (v->punkVal) v->punkVal->Release();
+                    break;
+                default: break;
+            }
+        }
+    }
+    VariantInit(v);
+    return S_OK;
+}
+
+}  // namespace orv

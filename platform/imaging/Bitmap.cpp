@@ -1,0 +1,179 @@
+#include "platform/imaging/Bitmap.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace orv::img {
+
+namespace {
+
+std::atomic<std::uint64_t> g_pixelLimit{std::uint64_t{1} << 28};
+
+int StrideFor(int width, PixelFormat format) {
+    return format == PixelFormat::Argb32 ? 4 * width : ((width * 3 + 3) / 4) * 4;
+}
+
+// Converts between the two layouts row by row; RGB24 -> ARGB32 makes alpha 255.
+void ConvertRows(const std::uint8_t* src, int srcStride, PixelFormat srcFormat, std::uint8_t* dst, int dstStride,
+                 PixelFormat dstFormat, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* s = src + static_cast<std::size_t>(y) * srcStride;
+        std::uint8_t* d = dst + static_cast<std::size_t>(y) * dstStride;
+        if (srcFormat == dstFormat) {
+            std::memcpy(d, s, static_cast<std::size_t>(width) * (srcFormat == PixelFormat::Argb32 ? 4 : 3));
+        } else if (srcFormat == PixelFormat::Rgb24) {
+            for (int x = 0; x < width; ++x, s += 3, d += 4) {
+                d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = 255;
+            }
+        } else {
+            for (int x = 0; x < width; ++x, s += 4, d += 3) {
+                d[0] = s[0]; d[1] = s[1]; d[2] = s[2];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Bitmap::SetPixelLimit(std::uint64_t pixels) { g_pixelLimit = pixels; }
+std::uint64_t Bitmap::PixelLimit() { return g_pixelLimit; }
+
+bool Bitmap::SizeAllowed(std::int64_t width, std::int64_t height) {
+    if (width < 1 || height < 1) return false;
+    if (width > 0x3FFFFFFF / 4 || height > 0x7FFFFFFF) return false;  // stride and offsets stay in int
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= g_pixelLimit;
+}
+
+std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, PixelFormat format) {
+    if (!SizeAllowed(width, height)) return nullptr;
+    std::unique_ptr<Bitmap> b(new (std::nothrow) Bitmap());
+    if (!b) return nullptr;
+    b->m_width = width;
+    b->m_height = height;
+    b->m_format = format;
+    b->m_stride = StrideFor(width, format);
+    // calloc hands large blocks out as fresh zero pages, so a new bitmap costs
+    // nothing until it is written.
+    b->m_bits = static_cast<std::uint8_t*>(std::calloc(b->ByteSize(), 1));
+    if (!b->m_bits) return nullptr;
+    return b;
+}
+
+Bitmap::~Bitmap() {
+    std::free(m_lockBuffer);
+    std::free(m_bits);
+}
+
+Status Bitmap::LockBits(LockMode mode, PixelFormat format, BitmapData* data) {
+    if (!data) return Status::InvalidParameter;
+    if (m_locked) return Status::WrongState;
+    data->Width = m_width;
+    data->Height = m_height;
+    data->Format = format;
+    if (format == m_format) {
+        data->Stride = m_stride;
+        data->Scan0 = m_bits;
+    } else {
+        const int stride = StrideFor(m_width, format);
+        m_lockBuffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(stride) * m_height));
+        if (!m_lockBuffer) {
+            data->Scan0 = nullptr;
+            return Status::OutOfMemory;
+        }
+        ConvertRows(m_bits, m_stride, m_format, m_lockBuffer, stride, format, m_width, m_height);
+        data->Stride = stride;
+        data->Scan0 = m_lockBuffer;
+    }
+    m_locked = true;
+    m_lockMode = mode;
+    m_lockFormat = format;
+    return Status::Ok;
+}
+
+Status Bitmap::UnlockBits(BitmapData* data) {
+    if (!m_locked || !data) return Status::WrongState;
+    if (m_lockBuffer) {
+        if (static_cast<int>(m_lockMode) & static_cast<int>(LockMode::Write))
+            ConvertRows(m_lockBuffer, data->Stride, m_lockFormat, m_bits, m_stride, m_format, m_width, m_height);
+        std::free(m_lockBuffer);
+        m_lockBuffer = nullptr;
+    }
+    m_locked = false;
+    return Status::Ok;
+}
+
+Status Bitmap::GetPixel(int x, int y, std::uint32_t* argb) const {
+    if (!argb || x < 0 || y < 0 || x >= m_width || y >= m_height) return Status::InvalidParameter;
+    const std::uint8_t* p = m_bits + static_cast<std::size_t>(y) * m_stride;
+    if (m_format == PixelFormat::Argb32) {
+        std::memcpy(argb, p + 4 * static_cast<std::size_t>(x), 4);
+    } else {
+        p += 3 * static_cast<std::size_t>(x);
+        *argb = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+    return Status::Ok;
+}
+
+Status Bitmap::SetPixel(int x, int y, std::uint32_t argb) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return Status::InvalidParameter;
+    std::uint8_t* p = m_bits + static_cast<std::size_t>(y) * m_stride;
+    if (m_format == PixelFormat::Argb32) {
+        std::memcpy(p + 4 * static_cast<std::size_t>(x), &argb, 4);
+    } else {
+        p += 3 * static_cast<std::size_t>(x);
+        p[0] = static_cast<std::uint8_t>(argb);
+        p[1] = static_cast<std::uint8_t>(argb >> 8);
+        p[2] = static_cast<std::uint8_t>(argb >> 16);
+    }
+    return Status::Ok;
+}
+
+Status Bitmap::RotateFlip(int type) {
+    if (type < 0 || type > 7) return Status::InvalidParameter;
+    if (m_locked) return Status::WrongState;
+    if (type == 0) return Status::Ok;
+    const int turns = type & 3;
+    const bool flip = type >= 4;
+    const int w = m_width, h = m_height;
+    const int nw = (turns & 1) ? h : w;
+    const int nh = (turns & 1) ? w : h;
+    const int bpp = m_format == PixelFormat::Argb32 ? 4 : 3;
+    const int nstride = StrideFor(nw, m_format);
+    auto* out = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(nstride) * nh, 1));
+    if (!out) return Status::OutOfMemory;
+    // For every destination pixel (dx, dy) find its source. A clockwise quarter
+    // turn puts source (x, y) at (h - 1 - y, x).
+    for (int dy = 0; dy < nh; ++dy) {
+        std::uint8_t* d = out + static_cast<std::size_t>(dy) * nstride;
+        for (int dx = 0; dx < nw; ++dx) {
+            const int fx = flip ? nw - 1 - dx : dx;  // position before the mirror
+            int sx, sy;
+            switch (turns) {
+                case 0: sx = fx; sy = dy; break;
+                case 1: sx = dy; sy = h - 1 - fx; break;
+                case 2: sx = w - 1 - fx; sy = h - 1 - dy; break;
+                default: sx = w - 1 - dy; sy = fx; break;
+            }
+            std::memcpy(d + static_cast<std::size_t>(dx) * bpp,
+                        m_bits + static_cast<std::size_t>(sy) * m_stride + static_cast<std::size_t>(sx) * bpp, bpp);
+        }
+    }
+    std::free(m_bits);
+    m_bits = out;
+    m_width = nw;
+    m_height = nh;
+    m_stride = nstride;
+    return Status::Ok;
+}
+
+bool Bitmap::SwapBits(Bitmap& a, Bitmap& b) {
+    if (a.m_width != b.m_width || a.m_height != b.m_height || a.m_format != b.m_format || a.m_locked || b.m_locked)
+        return false;
+    std::swap(a.m_bits, b.m_bits);
+    return true;
+}
+
+}  // namespace orv::img

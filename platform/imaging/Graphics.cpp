@@ -1,0 +1,213 @@
+#include "platform/imaging/Graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/imaging/Parallel.h"
+
+namespace orv::img {
+
+namespace {
+
+// Reads row y of any bitmap as ARGB32 values.
+void ReadRowArgb(const Bitmap& b, int y, std::uint32_t* out) {
+    const std::uint8_t* p = b.Bits() + static_cast<std::size_t>(y) * b.Stride();
+    if (b.Format() == PixelFormat::Argb32) {
+        std::memcpy(out, p, static_cast<std::size_t>(b.Width()) * 4);
+    } else {
+        for (int x = 0; x < b.Width(); ++x, p += 3)
+            out[x] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+}
+
+std::uint32_t* TargetRow(Bitmap& b, int y) {
+    return reinterpret_cast<std::uint32_t*>(b.Bits() + static_cast<std::size_t>(y) * b.Stride());
+}
+
+// Writes ARGB values into row y of the target, which may be RGB24: there the
+// blend runs against an opaque pixel and alpha is dropped.
+void BlendIntoRow(Bitmap& target, int y, int x0, const std::uint32_t* src, int count) {
+    if (target.Format() == PixelFormat::Argb32) {
+        BlendRow(src, TargetRow(target, y) + x0, count);
+        return;
+    }
+    std::uint8_t* p = target.Bits() + static_cast<std::size_t>(y) * target.Stride() + 3 * static_cast<std::size_t>(x0);
+    for (int i = 0; i < count; ++i, p += 3) {
+        const std::uint32_t d = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+        const std::uint32_t r = BlendSourceOver(src[i], d);
+        p[0] = static_cast<std::uint8_t>(r);
+        p[1] = static_cast<std::uint8_t>(r >> 8);
+        p[2] = static_cast<std::uint8_t>(r >> 16);
+    }
+}
+
+// Filter taps of one output coordinate along one axis.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+// Triangle filter: interpolates when enlarging; widened by the scale factor
+// when shrinking, so every source pixel contributes (an area prefilter).
+std::vector<Taps> BuildTaps(int srcSize, int dstSize, int dstOffset, int count) {
+    std::vector<Taps> taps(static_cast<std::size_t>(count));
+    const double scale = static_cast<double>(dstSize) / srcSize;
+    const double support = scale >= 1.0 ? 1.0 : 1.0 / scale;
+    for (int i = 0; i < count; ++i) {
+        const double centre = (dstOffset + i + 0.5) / scale - 0.5;
+        const int lo = static_cast<int>(std::floor(centre - support)) + 1;
+        const int hi = static_cast<int>(std::ceil(centre + support)) - 1;
+        Taps& t = taps[static_cast<std::size_t>(i)];
+        std::vector<double> w;
+        double total = 0;
+        for (int s = lo; s <= hi; ++s) {
+            const double v = 1.0 - std::abs(s - centre) / support;
+            w.push_back(v > 0 ? v : 0);
+            total += w.back();
+        }
+        // Fold taps outside the source onto the edge pixel (edges are clamped).
+        const int first = std::clamp(lo, 0, srcSize - 1);
+        const int last = std::clamp(hi, 0, srcSize - 1);
+        t.first = first;
+        t.weights.assign(static_cast<std::size_t>(last - first + 1), 0.0f);
+        for (int s = lo; s <= hi; ++s) {
+            const int c = std::clamp(s, 0, srcSize - 1);
+            t.weights[static_cast<std::size_t>(c - first)] += static_cast<float>(w[static_cast<std::size_t>(s - lo)] / total);
+        }
+    }
+    return taps;
+}
+
+}  // namespace
+
+void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t s = src[i];
+        const std::uint32_t a = s >> 24;
+        if (a == 255) {
+            dst[i] = s;
+        } else if (a != 0) {
+            dst[i] = BlendSourceOver(s, dst[i]);
+        }
+    }
+}
+
+Status Graphics::Clear(std::uint32_t argb) {
+    if (!m_target) return Record(Status::InvalidParameter);
+    if (m_target->Locked()) return Record(Status::WrongState);
+    const int w = m_target->Width();
+    if (m_target->Format() == PixelFormat::Argb32) {
+        ParallelRows(m_target->Height(), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) std::fill_n(TargetRow(*m_target, y), w, argb);
+        }, 64);
+    } else {
+        for (int y = 0; y < m_target->Height(); ++y) {
+            std::uint8_t* p = m_target->Bits() + static_cast<std::size_t>(y) * m_target->Stride();
+            for (int x = 0; x < w; ++x, p += 3) {
+                p[0] = static_cast<std::uint8_t>(argb);
+                p[1] = static_cast<std::uint8_t>(argb >> 8);
+                p[2] = static_cast<std::uint8_t>(argb >> 16);
+            }
+        }
+    }
+    return Status::Ok;
+}
+
+Status Graphics::DrawImage(const Bitmap& image, int x, int y) {
+    if (!m_target) return Record(Status::InvalidParameter);
+    if (m_target->Locked() || image.Locked()) return Record(Status::WrongState);
+    const int x0 = std::max(x, 0), x1 = std::min<long long>(static_cast<long long>(x) + image.Width(), m_target->Width());
+    const int y0 = std::max(y, 0), y1 = std::min<long long>(static_cast<long long>(y) + image.Height(), m_target->Height());
+    if (x0 >= x1 || y0 >= y1) return Status::Ok;
+    const int count = x1 - x0;
+    ParallelRows(y1 - y0, [&](int r0, int r1) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(image.Width()));
+        for (int r = r0; r < r1; ++r) {
+            const int ty = y0 + r;
+            ReadRowArgb(image, ty - y, row.data());
+            BlendIntoRow(*m_target, ty, x0, row.data() + (x0 - x), count);
+        }
+    }, 32);
+    return Status::Ok;
+}
+
+Status Graphics::DrawImage(const Bitmap& image, const Rect& dest) {
+    if (!m_target) return Record(Status::InvalidParameter);
+    if (m_target->Locked() || image.Locked()) return Record(Status::WrongState);
+    if (dest.Width <= 0 || dest.Height <= 0) return Status::Ok;
+    if (dest.Width == image.Width() && dest.Height == image.Height()) return DrawImage(image, dest.X, dest.Y);
+    const int x0 = std::max(dest.X, 0), x1 = std::min<long long>(static_cast<long long>(dest.X) + dest.Width, m_target->Width());
+    const int y0 = std::max(dest.Y, 0), y1 = std::min<long long>(static_cast<long long>(dest.Y) + dest.Height, m_target->Height());
+    if (x0 >= x1 || y0 >= y1) return Status::Ok;
+    const int cols = x1 - x0, rows = y1 - y0;
+    const std::vector<Taps> hTaps = BuildTaps(image.Width(), dest.Width, x0 - dest.X, cols);
+    const std::vector<Taps> vTaps = BuildTaps(image.Height(), dest.Height, y0 - dest.Y, rows);
+    const int sw = image.Width();
+    ParallelRows(rows, [&](int r0, int r1) {
+        std::vector<std::uint32_t> srcRow(static_cast<std::size_t>(sw));
+        std::vector<float> column(static_cast<std::size_t>(sw) * 4);  // premultiplied B, G, R, A
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(cols));
+        for (int r = r0; r < r1; ++r) {
+            // Vertical pass into one premultiplied source-width row.
+            std::fill(column.begin(), column.end(), 0.0f);
+            const Taps& vt = vTaps[static_cast<std::size_t>(r)];
+            for (std::size_t k = 0; k < vt.weights.size(); ++k) {
+                const float wv = vt.weights[k];
+                if (wv == 0.0f) continue;
+                ReadRowArgb(image, vt.first + static_cast<int>(k), srcRow.data());
+                float* c = column.data();
+                for (int sx = 0; sx < sw; ++sx, c += 4) {
+                    const std::uint32_t p = srcRow[static_cast<std::size_t>(sx)];
+                    const float a = static_cast<float>(p >> 24);
+                    const float f = wv * a * (1.0f / 255.0f);
+                    c[0] += f * static_cast<float>(p & 0xFF);
+                    c[1] += f * static_cast<float>((p >> 8) & 0xFF);
+                    c[2] += f * static_cast<float>((p >> 16) & 0xFF);
+                    c[3] += wv * a;
+                }
+            }
+            // Horizontal pass and back to straight colours.
+            for (int cx = 0; cx < cols; ++cx) {
+                const Taps& ht = hTaps[static_cast<std::size_t>(cx)];
+                float b = 0, g = 0, rr = 0, a = 0;
+                const float* c = column.data() + static_cast<std::size_t>(ht.first) * 4;
+                for (std::size_t k = 0; k < ht.weights.size(); ++k, c += 4) {
+                    const float wh = ht.weights[k];
+                    b += wh * c[0];
+                    g += wh * c[1];
+                    rr += wh * c[2];
+                    a += wh * c[3];
+                }
+                std::uint32_t px = 0;
+                if (a >= 0.5f) {
+                    const float k = 255.0f / a;
+                    auto ch = [&](float v) {
+                        const float s = v * k + 0.5f;
+                        return static_cast<std::uint32_t>(s >= 255.0f ? 255.0f : (s <= 0.0f ? 0.0f : s));
+                    };
+                    const auto ab = static_cast<std::uint32_t>(std::min(a + 0.5f, 255.0f));
+                    px = ab << 24 | ch(rr) << 16 | ch(g) << 8 | ch(b);
+                }
+                out[static_cast<std::size_t>(cx)] = px;
+            }
+            BlendIntoRow(*m_target, y0 + r, x0, out.data(), cols);
+        }
+    }, 8);
+    return Status::Ok;
+}
+
+Status Graphics::FillRectangle(std::uint32_t argb, const Rect& rect) {
+    if (!m_target) return Record(Status::InvalidParameter);
+    if (m_target->Locked()) return Record(Status::WrongState);
+    if (rect.Width <= 0 || rect.Height <= 0) return Status::Ok;
+    const int x0 = std::max(rect.X, 0), x1 = std::min<long long>(static_cast<long long>(rect.X) + rect.Width, m_target->Width());
+    const int y0 = std::max(rect.Y, 0), y1 = std::min<long long>(static_cast<long long>(rect.Y) + rect.Height, m_target->Height());
+    if (x0 >= x1 || y0 >= y1) return Status::Ok;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(x1 - x0), argb);
+    for (int y = y0; y < y1; ++y) BlendIntoRow(*m_target, y, x0, row.data(), x1 - x0);
+    return Status::Ok;
+}
+
+}  // namespace orv::img

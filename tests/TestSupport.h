@@ -1,0 +1,53 @@
+#pragma once
+// Small helpers shared by the tests: images with known pixels, and reading them back.
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/Tavlen.h"
+#include "engine/ImageEngine.h"
+#include "platform/com/ComPtr.h"
+
+namespace orv::test {
+
+// Starts a new w x h history whose pixels come from f(x, y).
+inline void LoadPixels(CImageEngine& e, int w, int h, const std::function<std::uint32_t(int, int)>& f) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = f(x, y);
+            std::memcpy(&bytes[(static_cast<std::size_t>(y) * w + x) * 4], &v, 4);
+        }
+    e.NewImage(w < 4 ? 4 : w, h < 4 ? 4 : h);
+    if (w >= 4 && h >= 4) {
+        e.LockPixels();
+        std::memcpy(e.Pixels, bytes.data(), bytes.size());
+        e.UnlockPixels();
+    }
+}
+
+inline std::uint32_t PixelAt(const CImageEngine& e, int x, int y) {
+    std::uint32_t v = 0;
+    e.CurrentImage()->GetPixel(x, y, &v);
+    return v;
+}
+
+// All pixels of the current image, row by row.
+inline std::vector<std::uint32_t> AllPixels(const CImageEngine& e) {
+    const std::vector<std::uint8_t> b = e.ImageBytes();
+    std::vector<std::uint32_t> out(b.size() / 4);
+    std::memcpy(out.data(), b.data(), b.size());
+    return out;
+}
+
+// An edit that makes a history step and marks pixel (0, 0) with a value.
+inline void MarkEdit(CImageEngine& e, std::uint32_t mark) {
+    e.RunInPlace([mark](std::uint32_t* px, int, int) { px[0] = mark; });
+}
+
+inline ComPtr<ITavlen> NewControl() { return ComPtr<ITavlen>::Adopt(CTavlen::Create()); }
+inline CTavlen& Impl(const ComPtr<ITavlen>& c) { return *static_cast<CTavlen*>(c.Get()); }
+
+}  // namespace orv::test
