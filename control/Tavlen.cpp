@@ -190,15 +190,4 @@ HRESULT CTavlen::put_BackColor1(OLE_COLOR newVal) {
     return S_OK;
 }
 
-// ---------------------------------------------------------------- IDispatch (automation comes with the member table)
-
-HRESULT CTavlen::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return E_NOTIMPL;
-}
-HRESULT CTavlen::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-HRESULT CTavlen::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT CTavlen::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) { return E_NOTIMPL; }
-
 }  // namespace orv

@@ -1,0 +1,19 @@
+# Runs one CLI script test: copies NAME.script into a scratch folder, runs
+# `orvanta --script NAME.script` there and compares the transcript (standard
+# output, then standard error, then the exit status) with NAME.expected.
+get_filename_component(name ${SCRIPT} NAME_WE)
+get_filename_component(dir ${SCRIPT} DIRECTORY)
+set(work ${WORKDIR}/${name})
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+file(COPY ${SCRIPT} DESTINATION ${work})
+execute_process(COMMAND ${ORVANTA} --script ${name}.script
+  WORKING_DIRECTORY ${work}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code TIMEOUT 120)
+set(transcript "${out}--- stderr\n${err}--- exit ${code}\n")
+file(READ ${dir}/${name}.expected expected)
+if(NOT transcript STREQUAL expected)
+  file(WRITE ${work}/actual.txt "${transcript}")
+  message(FATAL_ERROR "transcript differs from ${name}.expected:\n${transcript}")
+endif()
+file(REMOVE_RECURSE ${work})
