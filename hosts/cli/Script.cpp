@@ -364,7 +364,7 @@ bool PrintHelp(std::FILE* out, const std::string& name) {
         bool found = false;
         for (const MemberInfo& m : TavlenMembers())
             if (SameName(m.Name, name)) {
-                std::fprintf(out, "%-6s  DISPID %3d  %s\n", "", m.Id, Describe(m).c_str());
+                std::fprintf(out, "DISPID %d  %s\n", m.Id, Describe(m).c_str());
                 found = true;
             }
         for (const MemberInfo& m : TavlenEvents())
@@ -372,7 +372,7 @@ bool PrintHelp(std::FILE* out, const std::string& name) {
                 std::string s = std::string("event  ") + m.Name;
                 for (int p = 0; p < m.ParamCount; ++p)
                     s += std::string(p ? ", " : " ") + m.Params[p].Name + " (" + ArgTypeName(m.Params[p].Type) + ")";
-                std::fprintf(out, "%-6s  DISPID %3d  %s\n", "", m.Id, s.c_str());
+                std::fprintf(out, "DISPID %d  %s\n", m.Id, s.c_str());
                 found = true;
             }
         return found;

@@ -7,7 +7,14 @@ set(work ${WORKDIR}/${name})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 file(COPY ${SCRIPT} DESTINATION ${work})
-execute_process(COMMAND ${ORVANTA} --script ${name}.script
+# A first line "#!args A B ..." runs `orvanta A B ...` instead (for options and
+# statements given as arguments); arguments are separated by " | ".
+file(STRINGS ${SCRIPT} first LIMIT_COUNT 1)
+set(args --script ${name}.script)
+if(first MATCHES "^#!args (.*)$")
+  string(REPLACE " | " ";" args "${CMAKE_MATCH_1}")
+endif()
+execute_process(COMMAND ${ORVANTA} ${args}
   WORKING_DIRECTORY ${work}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code TIMEOUT 120)
 set(transcript "${out}--- stderr\n${err}--- exit ${code}\n")
