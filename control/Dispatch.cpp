@@ -65,7 +65,9 @@ HRESULT DispatchInvoke(std::span<const MemberInfo> table, ITavlen* control, DISP
                        DISPPARAMS* params, VARIANT* result, UINT* argErr) {
     static DISPPARAMS noParams{nullptr, nullptr, 0, 0};
     if (!params) params = &noParams;
-    if (params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
+    if ((params->cArgs > 0 && !params->rgvarg) || (params->cNamedArgs > 0 && !params->rgdispidNamedArgs))
+        return E_INVALIDARG;
+    if (params->cNamedArgs > params->cArgs) return DISP_E_BADPARAMCOUNT;
 
     const bool anyMember = FindMember(table, id, MemberKind::Method) || FindMember(table, id, MemberKind::Get) ||
                            FindMember(table, id, MemberKind::Put);

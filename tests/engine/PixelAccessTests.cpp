@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/imaging/Graphics.h"
+#include "tests/TestSupport.h"
+
+namespace orv {
+namespace {
+
+TEST(PixelAccess, LockAndUnlockWithoutWritesKeepsEveryBit) {
+    CImageEngine e;
+    test::LoadPixels(e, 5, 4, [](int x, int y) { return static_cast<std::uint32_t>(x * 0x01020304u + y * 0x40302010u); });
+    const auto before = test::AllPixels(e);
+    ASSERT_TRUE(e.LockPixels());
+    EXPECT_NE(e.Pixels, nullptr);
+    e.UnlockPixels();
+    EXPECT_EQ(e.Pixels, nullptr);
+    EXPECT_EQ(test::AllPixels(e), before);
+}
+
+TEST(PixelAccess, EmptyEngineOpensNoFrame) {
+    CImageEngine e;
+    EXPECT_FALSE(e.LockPixels());
+    EXPECT_FALSE(e.BeginEffect());
+    EXPECT_FALSE(e.RunEffect([](const std::uint32_t*, std::uint32_t*, int, int) { FAIL(); }));
+    EXPECT_EQ(e.Scratch, nullptr);
+}
+
+// The scratch image is composited over the current image: per target alpha,
+// 0 keeps the old pixel, 255 replaces it, anything else blends.
+TEST(PixelAccess, EndEffectCompositesTheScratchImage) {
+    struct Case {
+        std::uint32_t image, target;
+    };
+    const Case cases[] = {
+        {0xFF336699u, 0x00FFFFFFu},  // unwritten or alpha 0: unchanged
+        {0xFF336699u, 0xFF0A0B0Cu},  // alpha 255: replaced
+        {0x80646464u, 0x80C8C8C8u},  // alpha 128 over alpha 128
+        {0xFF0000FFu, 0x80FF0000u},  // alpha 128 over opaque
+        {0x00123456u, 0x80FF0000u},  // over a fully transparent pixel
+    };
+    CImageEngine e;
+    test::LoadPixels(e, 5, 4, [&](int x, int y) { return y == 0 ? cases[x].image : 0xFF000000u; });
+    ASSERT_TRUE(e.RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int) {
+        for (int x = 0; x < w; ++x) {
+            EXPECT_EQ(src[x], cases[x].image);  // the source is the image before the effect
+            EXPECT_EQ(dst[x], 0u);              // the target starts transparent black
+            dst[x] = cases[x].target;
+        }
+    }));
+    EXPECT_EQ(e.Scratch, nullptr);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(test::PixelAt(e, x, 0), img::BlendSourceOver(cases[x].target, cases[x].image)) << x;
+    EXPECT_EQ(test::PixelAt(e, 0, 0), 0xFF336699u);
+    EXPECT_EQ(test::PixelAt(e, 1, 0), 0xFF0A0B0Cu);
+    EXPECT_EQ(test::PixelAt(e, 2, 0) >> 24, 192u);  // a (2 - a) with a = 128/255
+    EXPECT_EQ(test::PixelAt(e, 1, 1), 0xFF000000u);  // rows the effect never wrote
+    e.Undo();
+    EXPECT_EQ(test::PixelAt(e, 1, 0), 0xFF336699u);  // the edit made its own history step
+}
+
+}  // namespace
+}  // namespace orv
