@@ -5,26 +5,15 @@
 namespace orv {
 
 HRESULT CTavlen::LoadImage(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CTavlen::Desaturate() { return E_NOTIMPL; }
-HRESULT CTavlen::Saturate(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Autocolor() { return E_NOTIMPL; }
-HRESULT CTavlen::Contrast(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Emboss(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Brightness(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Lightness(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Noise(LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Diffuse(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Blur(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Invert() { return E_NOTIMPL; }
 HRESULT CTavlen::Mosaic(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Monochrome(LONG, OLE_COLOR, OLE_COLOR) { return E_NOTIMPL; }
 HRESULT CTavlen::Average(LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::BlurMotion(LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Laplas() { return E_NOTIMPL; }
 HRESULT CTavlen::Sharpen() { return E_NOTIMPL; }
 HRESULT CTavlen::Aquarelle(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Autocontrast() { return E_NOTIMPL; }
-HRESULT CTavlen::Autolevels() { return E_NOTIMPL; }
 HRESULT CTavlen::Minimal(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Maximal(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Median(LONG) { return E_NOTIMPL; }
@@ -33,7 +22,6 @@ HRESULT CTavlen::get_JpegQuality(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_JpegQuality(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::BlurZoom(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::GaussianBlur(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Gamma(DOUBLE) { return E_NOTIMPL; }
 HRESULT CTavlen::ZoomIn() { return E_NOTIMPL; }
 HRESULT CTavlen::ZoomOut() { return E_NOTIMPL; }
 HRESULT CTavlen::get_Zoom(DOUBLE*) { return E_NOTIMPL; }
@@ -41,7 +29,6 @@ HRESULT CTavlen::ActialSize() { return E_NOTIMPL; }
 HRESULT CTavlen::ZoomToFit() { return E_NOTIMPL; }
 HRESULT CTavlen::BlurRadial(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Sobel(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Temperature(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::RotateFlip(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Accept() { return E_NOTIMPL; }
 HRESULT CTavlen::UserEffect(SAFEARRAY**) { return E_NOTIMPL; }
@@ -68,8 +55,6 @@ HRESULT CTavlen::get_FontName(BSTR*) { return E_NOTIMPL; }
 HRESULT CTavlen::DrawString(BSTR) { return E_NOTIMPL; }
 HRESULT CTavlen::ResetTrack() { return E_NOTIMPL; }
 HRESULT CTavlen::Glow(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Hue(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Sepia() { return E_NOTIMPL; }
 HRESULT CTavlen::DrawImage(BSTR) { return E_NOTIMPL; }
 HRESULT CTavlen::GlowingEdge(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Copy() { return E_NOTIMPL; }

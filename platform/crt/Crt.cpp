@@ -16,6 +16,31 @@ int Rand() {
 
 void SeedRand(std::uint32_t seed) { g_next = seed; }
 
+void RandStream::Skip(std::uint64_t count) {
+    // k steps of x -> a x + c compose to x -> A x + C; square the step while
+    // walking the bits of k (all arithmetic mod 2^32).
+    std::uint32_t a = 1103515245u, c = 12345u;
+    std::uint32_t accA = 1, accC = 0;
+    while (count) {
+        if (count & 1) {
+            accA = accA * a;
+            accC = accC * a + c;
+        }
+        c = c * a + c;
+        a = a * a;
+        count >>= 1;
+    }
+    m_next = accA * m_next + accC;
+}
+
+RandStream TakeRand(std::uint64_t count) {
+    RandStream stream(g_next);
+    RandStream end(g_next);
+    end.Skip(count);
+    g_next = end.State();
+    return stream;
+}
+
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
     if (c == 0) return -1;
     const std::int64_t product = static_cast<std::int64_t>(a) * b;

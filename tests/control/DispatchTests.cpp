@@ -280,7 +280,9 @@ TEST(Dispatch, EveryNameResolvesAndEveryGetAnswersItsDefault) {
         }
         ASSERT_EQ(hr, S_OK);
         EXPECT_FALSE(notBuilt.count(p.name)) << "works but the README lists it as not built";
-        if (std::string(p.defaultValue) != "*") EXPECT_EQ(Format(result), p.defaultValue);
+        if (std::string(p.defaultValue) != "*") {
+            EXPECT_EQ(Format(result), p.defaultValue);
+        }
     }
 }
 
@@ -388,7 +390,9 @@ TEST(Dispatch, ArgumentConversions) {
     for (const Case& c : cases) {
         Variant out;
         EXPECT_EQ(ConvertArgument(c.in, c.target, &out), c.hr) << c.value;
-        if (c.hr == S_OK) EXPECT_EQ(Format(out), c.value);
+        if (c.hr == S_OK) {
+            EXPECT_EQ(Format(out), c.value);
+        }
     }
 }
 

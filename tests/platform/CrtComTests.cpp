@@ -87,3 +87,26 @@ TEST(Com, VariantClearFreesWhatItOwns) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(Crt, StreamsJumpToTheSameValuesAsTheSharedGenerator) {
+    crt::SeedRand(12345);
+    std::vector<int> shared(1000);
+    for (int& v : shared) v = crt::Rand();
+    const int after = crt::Rand();
+
+    crt::SeedRand(12345);
+    crt::RandStream whole = crt::TakeRand(1000);
+    EXPECT_EQ(crt::Rand(), after);  // the shared generator moved past the share
+    for (std::uint64_t skip : {0u, 1u, 2u, 3u, 7u, 64u, 999u}) {
+        crt::RandStream s = whole;
+        s.Skip(skip);
+        EXPECT_EQ(s(), shared[skip]) << skip;
+    }
+    for (int k = 0; k < 1000; ++k) ASSERT_EQ(whole(), shared[static_cast<std::size_t>(k)]);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,310 @@
+// Colour adjustments: point operations that rewrite every pixel of the current
+// image in place, opaque. Each effect is a table builder or a small pixel
+// function; RunInPlace does the history step and the lock around it.
+//
+// Results are defined to the bit (double precision, truncation toward zero,
+// left-to-right sums), so the fast paths only move work out of the pixel loop: every table entry is the pixel formula
+// evaluated once for that input, and the luma tables hold the very products
+// that the formula multiplies, added in the same order.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "effects/EffectMath.h"
+#include "effects/PointEffects.h"
+#include "engine/ImageEngine.h"
+#include "platform/crt/Crt.h"
+
+namespace orv {
+
+namespace {
+
+using fx::ChannelTables;
+using fx::Clamp255;
+using fx::Trunc;
+
+// The three luma products of each channel value, so the pixel loop only adds.
+struct LumaTables {
+    std::array<double, 256> R{}, G{}, B{};
+    LumaTables() {
+        for (int v = 0; v < 256; ++v) {
+            R[v] = fx::LumaRed * v;
+            G[v] = fx::LumaGreen * v;
+            B[v] = fx::LumaBlue * v;
+        }
+    }
+    // trunc((0.2125 R + 0.7154 G) + 0.0721 B). The sum lies in 0..255 plus at
+    // most a rounding step (white gives 255.00000000000003), so the plain
+    // conversion truncates exactly; the cap at 255 is the one Saturate asks for.
+    std::uint32_t Luma(std::uint32_t p) const {
+        const int y = static_cast<int>((R[fx::Red(p)] + G[fx::Green(p)]) + B[fx::Blue(p)]);
+        return y > 255 ? 255u : static_cast<std::uint32_t>(y);
+    }
+};
+
+const LumaTables& Luma() {
+    static const LumaTables tables;
+    return tables;
+}
+
+// Runs a pixel function over the whole current image after a history step.
+template <class F>
+void MapCurrentImage(CImageEngine& e, const F& pixelFunction) {
+    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
+        fx::MapPixels(pixels, fx::PixelCount(width, height), pixelFunction);
+    });
+}
+
+// Runs a per-channel table, built once the frame is open, over the current image.
+template <class Build>
+void MapThroughTables(CImageEngine& e, const Build& build) {
+    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
+        const ChannelTables tables = build();
+        fx::MapPixels(pixels, fx::PixelCount(width, height), [&tables](std::uint32_t p) { return tables.Apply(p); });
+    });
+}
+
+// A table indexed by the channel sum R + G + B (0..765), holding whole
+// opaque pixels: Monochrome and Hue depend on the pixel only through div3 of it.
+using SumTable = std::array<std::uint32_t, 766>;
+
+std::uint32_t ChannelSum(std::uint32_t p) { return fx::Red(p) + fx::Green(p) + fx::Blue(p); }
+
+template <class Build>
+void MapThroughSums(CImageEngine& e, const Build& build) {
+    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
+        const SumTable table = build();
+        fx::MapPixels(pixels, fx::PixelCount(width, height), [&table](std::uint32_t p) { return table[ChannelSum(p)]; });
+    });
+}
+
+// ------------------------------------------------------------ table builders
+
+// Saturate: for each luma Y a row of 256 results, so the loop needs the luma
+// and three lookups. Entry [Y][v] = clamp(trunc(v s + trunc(Y (1 - s)))).
+std::vector<std::uint8_t> SaturateTable(std::int32_t nValue) {
+    const double s = nValue * 0.01;
+    const double k = 1.0 - s;
+    std::vector<std::uint8_t> table(256 * 256);
+    for (int y = 0; y < 256; ++y) {
+        const std::int32_t base = Trunc(y * k);
+        for (int v = 0; v < 256; ++v)
+            table[static_cast<std::size_t>(y) * 256 + v] = static_cast<std::uint8_t>(Clamp255(Trunc(v * s + base)));
+    }
+    return table;
+}
+
+ChannelTables ContrastTables(std::int32_t nValue) {
+    const double c = nValue * 0.01;
+    const std::int64_t off = Trunc((1.0 - c) * 127.0);
+    ChannelTables t;
+    for (int v = 0; v < 256; ++v) {
+        const std::uint32_t out = Clamp255(static_cast<std::int64_t>(Trunc(v * c)) + off);
+        t.Set(v, out, out, out);
+    }
+    return t;
+}
+
+ChannelTables BrightnessTables(std::int32_t nRed, std::int32_t nGreen, std::int32_t nBlue) {
+    ChannelTables t;
+    for (std::int64_t v = 0; v < 256; ++v)
+        t.Set(static_cast<int>(v), Clamp255(v + nRed), Clamp255(v + nGreen), Clamp255(v + nBlue));
+    return t;
+}
+
+ChannelTables TemperatureTables(std::int32_t nVal) {
+    const double t = nVal * 0.01;
+    const double warm = 1.0 + t, cool = 1.0 - t;
+    ChannelTables tables;
+    for (int v = 0; v < 256; ++v)
+        tables.Set(v, Clamp255(Trunc(v * warm)), static_cast<std::uint32_t>(v), Clamp255(Trunc(v * cool)));
+    return tables;
+}
+
+ChannelTables LightnessTables(std::int32_t nRedVal, std::int32_t nGreenVal, std::int32_t nBlueVal) {
+    const double kr = nRedVal * 0.01, kg = nGreenVal * 0.01, kb = nBlueVal * 0.01;
+    // The factors are not negative, so only the top needs a limit.
+    auto scale = [](int v, double k) { return static_cast<std::uint32_t>(std::min<std::int32_t>(255, Trunc(v * k))); };
+    ChannelTables t;
+    for (int v = 0; v < 256; ++v) t.Set(v, scale(v, kr), scale(v, kg), scale(v, kb));
+    return t;
+}
+
+SumTable MonochromeTable(std::int32_t nLevel, std::uint32_t color1, std::uint32_t color2) {
+    SumTable t;
+    for (int sum = 0; sum < 766; ++sum) t[sum] = sum / 3 > nLevel ? color1 : color2;
+    return t;
+}
+
+// The ramp black -> (r0, g0, b0) -> white over the brightness index 0..255.
+// The second segment stops one step short of white (index 255 gives values
+// just below 255), and overwrites the entry at m with exactly the tint.
+SumTable HueTable(std::int32_t r0, std::int32_t g0, std::int32_t b0) {
+    std::array<std::int32_t, 256> tr{}, tg{}, tb{};
+    const int m = (r0 + g0 + b0) / 3;
+    if (m > 0) {
+        const double inv = 1.0 / m;
+        for (int i = 0; i <= m; ++i) {
+            const double t = i * inv;
+            tr[i] = Trunc(r0 * t);
+            tg[i] = Trunc(g0 * t);
+            tb[i] = Trunc(b0 * t);
+        }
+    }
+    const double inv2 = 1.0 / (256 - m);
+    for (int j = 0; j <= 255 - m; ++j) {
+        const double s = j * inv2;
+        tr[m + j] = Trunc((1.0 - s) * r0 + s * 255.0);
+        tg[m + j] = Trunc((1.0 - s) * g0 + s * 255.0);
+        tb[m + j] = Trunc((1.0 - s) * b0 + s * 255.0);
+    }
+    SumTable out;
+    for (int sum = 0; sum < 766; ++sum) {
+        const int i = sum / 3;
+        out[sum] = fx::Opaque(static_cast<std::uint32_t>(tr[i]), static_cast<std::uint32_t>(tg[i]),
+                              static_cast<std::uint32_t>(tb[i]));
+    }
+    return out;
+}
+
+ChannelTables GammaTables(double level) {
+    const double step = 1.0 / 255.0;
+    ChannelTables t;
+    t.Set(0, 0, 0, 0);
+    for (int i = 1; i < 256; ++i) {
+        const double x = i * step;
+        // x is exactly 1 at 255, and 1 to any power is 1: said outright, so
+        // that an infinite Level (inf x log2 1 = NaN) keeps white white too.
+        const double power = x == 1.0 ? 1.0 : std::exp2(level * std::log2(x));
+        const std::uint32_t v = static_cast<std::uint32_t>(Trunc(255.0 * power)) & 0xFFu;
+        t.Set(i, v, v, v);
+    }
+    return t;
+}
+
+// ------------------------------------------------------------ noise
+
+// A channel plus a noise offset. Offsets beyond +-255 act like +-255 once
+// clamped, so the draw table stores them limited to that range: no overflow
+// when a huge nVal saturates the truncation, nor when such a value is negated.
+struct NoiseDeltas {
+    std::vector<std::int16_t> ByDraw;  // trunc(draw x k) for every draw 0..32767
+    explicit NoiseDeltas(std::int32_t nVal) : ByDraw(32768) {
+        const double k = nVal * fx::RandScale;
+        for (int r = 0; r < 32768; ++r) {
+            const std::int32_t d = Trunc(r * k);
+            ByDraw[r] = static_cast<std::int16_t>(d < -255 ? -255 : (d > 255 ? 255 : d));
+        }
+    }
+    // One offset: a magnitude draw, then a sign draw (above 16383 negates).
+    int Next(crt::RandStream& rand) const {
+        const int d = ByDraw[rand()];
+        return rand() > 16383 ? -d : d;
+    }
+};
+
+std::uint32_t AddClamped(std::uint32_t channel, int d) { return Clamp255(static_cast<int>(channel) + d); }
+
+// The draws are consumed in memory order, two per pixel (grey) or two per
+// channel in the order red, green, blue (colour). The whole share of the
+// shared generator is taken at once; each block of pixels jumps to its own
+// place in that sequence, so the cores draw in parallel and the image is the
+// one a single serial pass would make.
+void NoisePass(std::uint32_t* pixels, std::size_t count, bool colour, std::int32_t nVal) {
+    const NoiseDeltas deltas(nVal);
+    const std::uint64_t drawsPerPixel = colour ? 6 : 2;
+    const crt::RandStream start = crt::TakeRand(count * drawsPerPixel);
+    fx::ForEachBlock(count, [&](std::size_t first, std::size_t n) {
+        crt::RandStream rand = start;
+        rand.Skip(first * drawsPerPixel);
+        std::uint32_t* px = pixels + first;
+        if (colour) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t p = px[i];
+                const std::uint32_t r = AddClamped(fx::Red(p), deltas.Next(rand));
+                const std::uint32_t g = AddClamped(fx::Green(p), deltas.Next(rand));
+                const std::uint32_t b = AddClamped(fx::Blue(p), deltas.Next(rand));
+                px[i] = fx::Opaque(r, g, b);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t p = px[i];
+                const int d = deltas.Next(rand);
+                px[i] = fx::Opaque(AddClamped(fx::Red(p), d), AddClamped(fx::Green(p), d), AddClamped(fx::Blue(p), d));
+            }
+        }
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the operations
+
+void CImageEngine::Desaturate() {
+    const LumaTables& luma = Luma();
+    MapCurrentImage(*this, [&luma](std::uint32_t p) {
+        const std::uint32_t y = luma.Luma(p);
+        return fx::Opaque(y, y, y);
+    });
+}
+
+void CImageEngine::Saturate(std::int32_t nValue) {
+    RunInPlace([nValue](std::uint32_t* pixels, int width, int height) {
+        const LumaTables& luma = Luma();
+        const std::vector<std::uint8_t> table = SaturateTable(nValue);
+        const std::uint8_t* rows = table.data();
+        fx::MapPixels(pixels, fx::PixelCount(width, height), [&luma, rows](std::uint32_t p) {
+            const std::uint8_t* row = rows + luma.Luma(p) * 256;
+            return fx::Opaque(row[fx::Red(p)], row[fx::Green(p)], row[fx::Blue(p)]);
+        });
+    });
+}
+
+void CImageEngine::Contrast(std::int32_t nValue) {
+    MapThroughTables(*this, [nValue] { return ContrastTables(nValue); });
+}
+
+void CImageEngine::Brightness(std::int32_t nRed, std::int32_t nGreen, std::int32_t nBlue) {
+    MapThroughTables(*this, [=] { return BrightnessTables(nRed, nGreen, nBlue); });
+}
+
+void CImageEngine::Temperature(std::int32_t nVal) {
+    if (nVal < -100 || nVal > 100) return;
+    MapThroughTables(*this, [nVal] { return TemperatureTables(nVal); });
+}
+
+void CImageEngine::Lightness(std::int32_t nRedVal, std::int32_t nGreenVal, std::int32_t nBlueVal) {
+    if (nRedVal < 0 || nGreenVal < 0 || nBlueVal < 0) return;
+    MapThroughTables(*this, [=] { return LightnessTables(nRedVal, nGreenVal, nBlueVal); });
+}
+
+void CImageEngine::Noise(std::int32_t nType, std::int32_t nVal) {
+    RunInPlace([nType, nVal](std::uint32_t* pixels, int width, int height) {
+        NoisePass(pixels, fx::PixelCount(width, height), nType != 0, nVal);
+    });
+}
+
+void CImageEngine::Invert() {
+    MapCurrentImage(*this, [](std::uint32_t p) { return (p ^ 0x00FFFFFFu) | 0xFF000000u; });
+}
+
+void CImageEngine::Monochrome(std::int32_t nLevel, std::uint32_t color1, std::uint32_t color2) {
+    // The colours come in as opaque ARGB32 and are written as they are.
+    MapThroughSums(*this, [=] { return MonochromeTable(nLevel, color1, color2); });
+}
+
+void CImageEngine::Hue(std::int32_t r, std::int32_t g, std::int32_t b) {
+    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return;
+    MapThroughSums(*this, [=] { return HueTable(r, g, b); });
+}
+
+void CImageEngine::Sepia() { Hue(160, 133, 107); }
+
+void CImageEngine::Gamma(double level) {
+    if (!(level >= 0.02)) return;  // NaN is rejected too
+    MapThroughTables(*this, [level] { return GammaTables(level); });
+}
+
+}  // namespace orv

@@ -1,0 +1,42 @@
+#pragma once
+// Arithmetic shared by every effect: fractions in double precision, truncation
+// toward zero, clamping to a byte, and the pixel layout A << 24 | R << 16 | G << 8 | B.
+#include <cstdint>
+
+namespace orv::fx {
+
+// Luma weights for red, green and blue (used in this order: 0.2125 R + 0.7154 G + 0.0721 B).
+inline constexpr double LumaRed = 0.2125;
+inline constexpr double LumaGreen = 0.7154;
+inline constexpr double LumaBlue = 0.0721;
+
+// The double nearest to 1/32767, so that Rand() * RandScale spans 0..1.
+inline constexpr double RandScale = 3.0518509475997192e-05;
+
+// Degrees to radians as the rotating effects use it (not the full-precision pi/180).
+inline constexpr double DegreeToRadian = 0.0174532925;
+
+// double -> 32-bit signed integer toward zero. Values outside the int32 range
+// saturate instead of being undefined.
+inline std::int32_t Trunc(double v) {
+    if (!(v > -2147483649.0)) return v != v ? 0 : INT32_MIN;  // NaN -> 0
+    if (!(v < 2147483648.0)) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+template <class T>
+inline constexpr std::uint32_t Clamp255(T v) {
+    return v < 0 ? 0u : (v > 255 ? 255u : static_cast<std::uint32_t>(v));
+}
+
+inline constexpr std::uint32_t Blue(std::uint32_t p) { return p & 0xFFu; }
+inline constexpr std::uint32_t Green(std::uint32_t p) { return (p >> 8) & 0xFFu; }
+inline constexpr std::uint32_t Red(std::uint32_t p) { return (p >> 16) & 0xFFu; }
+inline constexpr std::uint32_t Alpha(std::uint32_t p) { return p >> 24; }
+
+// An opaque pixel from three channel values 0..255.
+inline constexpr std::uint32_t Opaque(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+}  // namespace orv::fx
