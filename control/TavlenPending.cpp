@@ -4,7 +4,6 @@
 
 namespace orv {
 
-HRESULT CTavlen::LoadImage(BSTR, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT CTavlen::Emboss(LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Diffuse(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Blur(LONG) { return E_NOTIMPL; }
@@ -17,9 +16,6 @@ HRESULT CTavlen::Aquarelle(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Minimal(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Maximal(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Median(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::SaveImage(BSTR, LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CTavlen::get_JpegQuality(LONG*) { return E_NOTIMPL; }
-HRESULT CTavlen::put_JpegQuality(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::BlurZoom(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::GaussianBlur(LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::ZoomIn() { return E_NOTIMPL; }
@@ -29,7 +25,6 @@ HRESULT CTavlen::ActialSize() { return E_NOTIMPL; }
 HRESULT CTavlen::ZoomToFit() { return E_NOTIMPL; }
 HRESULT CTavlen::BlurRadial(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Sobel(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::RotateFlip(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Accept() { return E_NOTIMPL; }
 HRESULT CTavlen::UserEffect(SAFEARRAY**) { return E_NOTIMPL; }
 HRESULT CTavlen::get_PaintStatus(LONG*) { return E_NOTIMPL; }
@@ -63,7 +58,6 @@ HRESULT CTavlen::Cut() { return E_NOTIMPL; }
 HRESULT CTavlen::SelectAll() { return E_NOTIMPL; }
 HRESULT CTavlen::SoftFocus(LONG, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::FocalBW(LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::ScaleImage(DOUBLE, DOUBLE) { return E_NOTIMPL; }
 HRESULT CTavlen::Twirl(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
@@ -77,10 +71,6 @@ HRESULT CTavlen::get_BrushTextureStyle(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_BrushTextureStyle(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_BrushGradientStyle(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_BrushGradientStyle(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::GetRHistogram(SAFEARRAY**) { return E_NOTIMPL; }
-HRESULT CTavlen::GetGHistogram(SAFEARRAY**) { return E_NOTIMPL; }
-HRESULT CTavlen::GetBHistogram(SAFEARRAY**) { return E_NOTIMPL; }
-HRESULT CTavlen::GetLHistogram(SAFEARRAY**) { return E_NOTIMPL; }
 HRESULT CTavlen::get_SprayRadius(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_SprayRadius(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_ToolBrushSize(LONG*) { return E_NOTIMPL; }
@@ -116,7 +106,5 @@ HRESULT CTavlen::get_FontStyleStrikeout(VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_FontStyleStrikeout(VARIANT_BOOL) { return E_NOTIMPL; }
 HRESULT CTavlen::get_FontSize(BYTE*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_FontSize(BYTE) { return E_NOTIMPL; }
-HRESULT CTavlen::GetImageArray(SAFEARRAY**) { return E_NOTIMPL; }
-HRESULT CTavlen::LoadFromImageArray(SAFEARRAY**, LONG, LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
 
 }  // namespace orv
