@@ -94,6 +94,7 @@ void CImageEngine::Redo() {
 
 void CImageEngine::Empty() {
     for (auto& image : Images) image.reset();
+    m_spareScratch.reset();
     Widths.fill(0);
     Heights.fill(0);
     Current = -1;
@@ -148,7 +149,17 @@ bool CImageEngine::BeginEffect() {
     Pixels = ScratchPixels = nullptr;
     img::Bitmap* image = CurrentImage();
     if (!image) return false;
-    Scratch = img::Bitmap::Create(Widths[Current], Heights[Current]);
+    if (m_spareScratch && m_spareScratch->Width() == Widths[Current] && m_spareScratch->Height() == Heights[Current]) {
+        Scratch = std::move(m_spareScratch);
+        std::uint8_t* bits = Scratch->Bits();
+        const std::size_t rowBytes = static_cast<std::size_t>(Scratch->Stride());
+        img::ParallelRows(Scratch->Height(), [&](int y0, int y1) {
+            std::memset(bits + static_cast<std::size_t>(y0) * rowBytes, 0, static_cast<std::size_t>(y1 - y0) * rowBytes);
+        }, 64);
+    } else {
+        m_spareScratch.reset();
+        Scratch = img::Bitmap::Create(Widths[Current], Heights[Current]);
+    }
     if (!Scratch) return false;
     if (Scratch->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &ScratchLock) == img::Status::Ok)
         ScratchPixels = ScratchLock.Scan0;
@@ -183,7 +194,7 @@ void CImageEngine::EndEffect() {
             img::Graphics(image).DrawImage(*Scratch, img::Rect{0, 0, w, h});
         }
     }
-    Scratch.reset();
+    m_spareScratch = std::move(Scratch);
 }
 
 bool CImageEngine::RunInPlace(const InPlaceWork& work) {

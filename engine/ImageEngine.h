@@ -172,6 +172,11 @@ private:
     std::unique_ptr<img::Bitmap> AdvanceRing(int width, int height);
     // Replaces the whole history with one image (load, array, new image).
     void StartHistory(std::unique_ptr<img::Bitmap> image);
+
+    // The scratch image of the last effect, kept for the next one of the same
+    // size: clearing mapped memory is much cheaper than faulting in fresh
+    // zero pages from many cores at once.
+    std::unique_ptr<img::Bitmap> m_spareScratch;
 };
 
 }  // namespace orv
