@@ -2,6 +2,7 @@
 #include "engine/ImageEngine.h"
 
 #include <cstring>
+#include <exception>
 
 #include "platform/imaging/Graphics.h"
 #include "platform/imaging/Parallel.h"
@@ -197,18 +198,41 @@ void CImageEngine::EndEffect() {
     m_spareScratch = std::move(Scratch);
 }
 
+// The work may run out of memory for its tables; the frame is then closed
+// without its result (the history entry keeps an unchanged copy) and the
+// failure goes no further than this frame.
 bool CImageEngine::RunInPlace(const InPlaceWork& work) {
     if (!PushHistory()) return false;
     if (!LockPixels()) return false;
-    work(reinterpret_cast<std::uint32_t*>(Pixels), Widths[Current], Heights[Current]);
+    try {
+        work(reinterpret_cast<std::uint32_t*>(Pixels), Widths[Current], Heights[Current]);
+    } catch (const std::exception&) {
+        // Put back the image the history step copied, so no half-done edit stays.
+        const int prev = (Current + HistorySize - 1) % HistorySize;
+        if (img::Bitmap* before = Images[prev].get(); before && before->Format() == img::PixelFormat::Argb32 &&
+                                                      before->Width() == Widths[Current] && before->Height() == Heights[Current])
+            std::memcpy(Pixels, before->Bits(), before->ByteSize());
+        UnlockPixels();
+        return false;
+    }
     UnlockPixels();
     return true;
 }
 
 bool CImageEngine::RunEffectPass(const EffectWork& work) {
     if (!BeginEffect()) return false;
-    work(reinterpret_cast<const std::uint32_t*>(Pixels), reinterpret_cast<std::uint32_t*>(ScratchPixels),
-         Widths[Current], Heights[Current]);
+    try {
+        work(reinterpret_cast<const std::uint32_t*>(Pixels), reinterpret_cast<std::uint32_t*>(ScratchPixels),
+             Widths[Current], Heights[Current]);
+    } catch (const std::exception&) {
+        // Drop the partial result: unlock both images and discard the scratch.
+        if (img::Bitmap* image = CurrentImage()) image->UnlockBits(&PixelLock);
+        if (Scratch) Scratch->UnlockBits(&ScratchLock);
+        PixelLock = ScratchLock = {};
+        Pixels = ScratchPixels = nullptr;
+        Scratch.reset();
+        return false;
+    }
     EndEffect();
     return true;
 }

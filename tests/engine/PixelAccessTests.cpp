@@ -60,3 +60,27 @@ TEST(PixelAccess, EndEffectCompositesTheScratchImage) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(PixelAccess, WorkThatRunsOutOfMemoryClosesTheFrame) {
+    CImageEngine e;
+    e.NewImage(6, 6);
+    const auto before = test::AllPixels(e);
+    EXPECT_FALSE(e.RunEffect([](const std::uint32_t*, std::uint32_t* dst, int, int) {
+        dst[0] = 0xFF123456u;
+        throw std::bad_alloc();
+    }));
+    EXPECT_FALSE(e.RunInPlace([](std::uint32_t* px, int, int) {
+        px[1] = 0xFF123456u;
+        throw std::bad_alloc();
+    }));
+    EXPECT_EQ(e.Scratch, nullptr);
+    EXPECT_FALSE(e.CurrentImage()->Locked());
+    EXPECT_EQ(test::AllPixels(e), before);  // neither partial result stayed
+    EXPECT_TRUE(e.PushHistory());                 // the frame is usable again
+}
+
+}  // namespace
+}  // namespace orv
