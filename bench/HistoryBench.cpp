@@ -63,3 +63,21 @@ void BM_PushHistoryFreshSlots(benchmark::State& state) {
 BENCHMARK(BM_PushHistoryFreshSlots)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
+
+namespace {
+
+// The fixed cost every source/target effect pays: history step, scratch
+// image, and the composite back onto the image (the work itself is a copy).
+void BM_EffectFrame(benchmark::State& state) {
+    orv::CImageEngine e;
+    e.NewImage(W, H);
+    for (auto _ : state) {
+        e.RunEffect([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+            std::memcpy(dst, src, static_cast<std::size_t>(w) * h * 4);
+        });
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_EffectFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

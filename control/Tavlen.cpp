@@ -127,11 +127,7 @@ HRESULT CTavlen::get_ImageHeight(LONG* pVal) {
     return S_OK;
 }
 
-HRESULT CTavlen::Empty() {
-    m_engine.Empty();
-    UpdateView();
-    return S_OK;
-}
+HRESULT CTavlen::Empty() { return Refreshed([&] { m_engine.Empty(); }); }
 
 HRESULT CTavlen::NewImage(LONG Width, LONG Height) {
     m_engine.NewImage(Width, Height);
@@ -161,9 +157,7 @@ HRESULT CTavlen::get_BitmapBackColor(OLE_COLOR* pVal) {
 }
 
 HRESULT CTavlen::put_BitmapBackColor(OLE_COLOR newVal) {
-    m_engine.BitmapBackColor = ArgbFromOleColor(newVal);
-    UpdateView();
-    return S_OK;
+    return Refreshed([&] { m_engine.BitmapBackColor = ArgbFromOleColor(newVal); });
 }
 
 HRESULT CTavlen::get_FrameColor(OLE_COLOR* pVal) {
@@ -173,9 +167,7 @@ HRESULT CTavlen::get_FrameColor(OLE_COLOR* pVal) {
 }
 
 HRESULT CTavlen::put_FrameColor(OLE_COLOR newVal) {
-    m_engine.FrameColor = ArgbFromOleColor(newVal);
-    UpdateView();
-    return S_OK;
+    return Refreshed([&] { m_engine.FrameColor = ArgbFromOleColor(newVal); });
 }
 
 HRESULT CTavlen::get_BackColor1(OLE_COLOR* pVal) {
@@ -185,9 +177,7 @@ HRESULT CTavlen::get_BackColor1(OLE_COLOR* pVal) {
 }
 
 HRESULT CTavlen::put_BackColor1(OLE_COLOR newVal) {
-    m_backColor1 = ArgbFromOleColor(newVal);
-    UpdateView();
-    return S_OK;
+    return Refreshed([&] { m_backColor1 = ArgbFromOleColor(newVal); });
 }
 
 }  // namespace orv

@@ -192,6 +192,13 @@ public:
 
     // ------------------------------------------------------------ control operations
     void UpdateView();
+    // The plain member pattern: the engine operation or setting change, then a refresh.
+    template <class Change>
+    HRESULT Refreshed(const Change& change) {
+        change();
+        UpdateView();
+        return S_OK;
+    }
     void ResetTracks();
     void RefreshImageFrames();
 

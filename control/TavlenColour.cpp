@@ -4,94 +4,20 @@
 
 namespace orv {
 
-HRESULT CTavlen::Desaturate() {
-    m_engine.Desaturate();
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Saturate(LONG nValue) {
-    m_engine.Saturate(nValue);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Contrast(LONG nValue) {
-    m_engine.Contrast(nValue);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Brightness(LONG nRed, LONG nGreen, LONG nBlue) {
-    m_engine.Brightness(nRed, nGreen, nBlue);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Temperature(LONG nVal) {
-    m_engine.Temperature(nVal);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Lightness(LONG nRedVal, LONG nGreenVal, LONG nBlueVal) {
-    m_engine.Lightness(nRedVal, nGreenVal, nBlueVal);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Noise(LONG nType, LONG nVal) {
-    m_engine.Noise(nType, nVal);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Invert() {
-    m_engine.Invert();
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Monochrome(LONG nLevel, OLE_COLOR Color1, OLE_COLOR Color2) {
-    m_engine.Monochrome(nLevel, ArgbFromOleColor(Color1), ArgbFromOleColor(Color2));
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Hue(LONG R, LONG G, LONG B) {
-    m_engine.Hue(R, G, B);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Sepia() {
-    m_engine.Sepia();
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Gamma(DOUBLE Level) {
-    m_engine.Gamma(Level);
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Autocolor() {
-    m_engine.Autocolor();
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Autocontrast() {
-    m_engine.Autocontrast();
-    UpdateView();
-    return S_OK;
-}
-
-HRESULT CTavlen::Autolevels() {
-    m_engine.Autolevels();
-    UpdateView();
-    return S_OK;
-}
+HRESULT CTavlen::Desaturate() { return Refreshed([&] { m_engine.Desaturate(); }); }
+HRESULT CTavlen::Saturate(LONG nValue) { return Refreshed([&] { m_engine.Saturate(nValue); }); }
+HRESULT CTavlen::Contrast(LONG nValue) { return Refreshed([&] { m_engine.Contrast(nValue); }); }
+HRESULT CTavlen::Brightness(LONG nRed, LONG nGreen, LONG nBlue) { return Refreshed([&] { m_engine.Brightness(nRed, nGreen, nBlue); }); }
+HRESULT CTavlen::Temperature(LONG nVal) { return Refreshed([&] { m_engine.Temperature(nVal); }); }
+HRESULT CTavlen::Lightness(LONG nRedVal, LONG nGreenVal, LONG nBlueVal) { return Refreshed([&] { m_engine.Lightness(nRedVal, nGreenVal, nBlueVal); }); }
+HRESULT CTavlen::Noise(LONG nType, LONG nVal) { return Refreshed([&] { m_engine.Noise(nType, nVal); }); }
+HRESULT CTavlen::Invert() { return Refreshed([&] { m_engine.Invert(); }); }
+HRESULT CTavlen::Monochrome(LONG nLevel, OLE_COLOR Color1, OLE_COLOR Color2) { return Refreshed([&] { m_engine.Monochrome(nLevel, ArgbFromOleColor(Color1), ArgbFromOleColor(Color2)); }); }
+HRESULT CTavlen::Hue(LONG R, LONG G, LONG B) { return Refreshed([&] { m_engine.Hue(R, G, B); }); }
+HRESULT CTavlen::Sepia() { return Refreshed([&] { m_engine.Sepia(); }); }
+HRESULT CTavlen::Gamma(DOUBLE Level) { return Refreshed([&] { m_engine.Gamma(Level); }); }
+HRESULT CTavlen::Autocolor() { return Refreshed([&] { m_engine.Autocolor(); }); }
+HRESULT CTavlen::Autocontrast() { return Refreshed([&] { m_engine.Autocontrast(); }); }
+HRESULT CTavlen::Autolevels() { return Refreshed([&] { m_engine.Autolevels(); }); }
 
 }  // namespace orv

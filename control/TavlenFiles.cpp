@@ -75,11 +75,7 @@ HRESULT CTavlen::LoadFromImageArray(SAFEARRAY** pArray, LONG Width, LONG Height,
     return S_OK;
 }
 
-HRESULT CTavlen::RotateFlip(LONG nType) {
-    m_engine.RotateFlip(nType);
-    UpdateView();
-    return S_OK;
-}
+HRESULT CTavlen::RotateFlip(LONG nType) { return Refreshed([&] { m_engine.RotateFlip(nType); }); }
 
 HRESULT CTavlen::ScaleImage(DOUBLE ScaleX, DOUBLE ScaleY) {
     m_engine.ScaleImage(ScaleX, ScaleY);

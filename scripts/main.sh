@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Orvanta and runs the main job: a test card
-# made through the control, written to testcard.pam.
+# Installs what is needed, builds Orvanta and runs the main job: the orvanta
+# scripting host makes a test card with the control and edits it in a batch
+# (testcard.png, testcard-sepia.jpg in the current folder).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-./build/testcard testcard.pam
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build" -j "$(nproc)"
+"$root/build/orvanta" --script "$root/hosts/cli/examples/testcard.script"
