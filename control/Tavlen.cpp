@@ -75,6 +75,8 @@ void CTavlen::ResetTracks() {}
 
 void CTavlen::RefreshImageFrames() {}
 
+void CTavlen::RemapActiveTrack() {}
+
 // ---------------------------------------------------------------- history members
 
 HRESULT CTavlen::Undo() {

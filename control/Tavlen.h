@@ -199,8 +199,11 @@ public:
         UpdateView();
         return S_OK;
     }
+    // The tracks of the drawing tools hold window points and image frames;
+    // until they exist these have nothing to update.
     void ResetTracks();
     void RefreshImageFrames();
+    void RemapActiveTrack();
 
     // For hosts and tests in the same process: the embedded engine.
     CImageEngine& Engine() { return m_engine; }
@@ -213,6 +216,7 @@ private:
     ~CTavlen();
     HRESULT FinalConstruct();
     void FinalRelease();
+    HRESULT ZoomStep(bool changed);
 
     std::atomic<ULONG> m_refs{1};
 

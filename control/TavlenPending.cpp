@@ -18,11 +18,6 @@ HRESULT CTavlen::Maximal(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Median(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::BlurZoom(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::GaussianBlur(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::ZoomIn() { return E_NOTIMPL; }
-HRESULT CTavlen::ZoomOut() { return E_NOTIMPL; }
-HRESULT CTavlen::get_Zoom(DOUBLE*) { return E_NOTIMPL; }
-HRESULT CTavlen::ActialSize() { return E_NOTIMPL; }
-HRESULT CTavlen::ZoomToFit() { return E_NOTIMPL; }
 HRESULT CTavlen::BlurRadial(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Sobel(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Accept() { return E_NOTIMPL; }

@@ -276,7 +276,7 @@ bool CImageEngine::FitZoom() {
     if (ViewWidth <= 8 || ViewHeight <= 8) return false;
     double z = static_cast<double>(ViewWidth - 8) / w;
     if (ViewHeight / 2 - h * z * 0.5 < 4.0) z = static_cast<double>(ViewHeight - 8) / h;
-    ViewCentre = {ViewWidth / 2, ViewHeight / 2};
+    CentreView();
     PreviousZoom = Zoom;
     Zoom = z;
     UpdateOverflow();

@@ -78,7 +78,22 @@ public:
     void SetViewSize(std::int32_t width, std::int32_t height);
     void UpdateOverflow();
     ViewRect ImageViewRect() const;
+    // The zoom operations; each reports whether it changed the view.
+    bool ZoomInStep();
+    bool ZoomOutStep();
     bool FitZoom();
+    bool SetZoom(double value);
+    void CentreView();
+    // Image pixel under a window point, and the window point of an image
+    // pixel; windowWidth / windowHeight are the outer size of the control
+    // window, whose parity decides the one-pixel offset at zoom 1.
+    IntPoint WindowToImage(double zoom, std::int32_t x, std::int32_t y) const;
+    IntPoint ImageToWindow(double zoom, std::int32_t ix, std::int32_t iy, std::int32_t windowWidth,
+                           std::int32_t windowHeight) const;
+    void SetViewOrigin(std::int32_t px, std::int32_t py);
+    void StartPan(std::int32_t x, std::int32_t y);
+    bool PanTo(std::int32_t x, std::int32_t y);
+    void EndPan();
 
     // ------------------------------------------------------------ pixel access
     bool LockPixels();

@@ -111,3 +111,32 @@ TEST(Tavlen, BeginUpdateIsAFlagNotACounter) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(Tavlen, ZoomMembers) {
+    auto c = test::NewControl();
+    DOUBLE z = 0;
+    c->get_Zoom(&z);
+    EXPECT_EQ(z, 1.0);
+    c->ZoomIn();
+    c->get_Zoom(&z);
+    EXPECT_DOUBLE_EQ(z, 1.1);
+    c->ZoomOut();
+    c->ZoomOut();
+    c->ActialSize();
+    c->get_Zoom(&z);
+    EXPECT_EQ(z, 1.0);
+    c->NewImage(100, 100);
+    c->ZoomToFit();  // no window yet: nothing to fit into
+    c->get_Zoom(&z);
+    EXPECT_EQ(z, 1.0);
+    test::Impl(c).Engine().SetViewSize(208, 308);
+    c->ZoomToFit();
+    c->get_Zoom(&z);
+    EXPECT_DOUBLE_EQ(z, 2.0);
+}
+
+}  // namespace
+}  // namespace orv
