@@ -4,24 +4,7 @@
 
 namespace orv {
 
-HRESULT CTavlen::Emboss(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Diffuse(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Blur(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Mosaic(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Average(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::BlurMotion(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Laplas() { return E_NOTIMPL; }
-HRESULT CTavlen::Sharpen() { return E_NOTIMPL; }
-HRESULT CTavlen::Aquarelle(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Minimal(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Maximal(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Median(LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::BlurZoom(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::GaussianBlur(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::BlurRadial(LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Sobel(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Accept() { return E_NOTIMPL; }
-HRESULT CTavlen::UserEffect(SAFEARRAY**) { return E_NOTIMPL; }
 HRESULT CTavlen::get_PaintStatus(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_PaintStatus(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_PenWidth(LONG*) { return E_NOTIMPL; }
@@ -32,28 +15,21 @@ HRESULT CTavlen::get_PenColor(OLE_COLOR*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_PenColor(OLE_COLOR) { return E_NOTIMPL; }
 HRESULT CTavlen::get_PenTransparency(BYTE*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_PenTransparency(BYTE) { return E_NOTIMPL; }
-HRESULT CTavlen::SmartBlur(LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_TextureFileName(BSTR*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_TextureFileName(BSTR) { return E_NOTIMPL; }
 HRESULT CTavlen::get_BrushTransparency(BYTE*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_BrushTransparency(BYTE) { return E_NOTIMPL; }
-HRESULT CTavlen::SharpenEdge(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_FontCount(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::get_FontIndex(LONG*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_FontIndex(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_FontName(BSTR*) { return E_NOTIMPL; }
 HRESULT CTavlen::DrawString(BSTR) { return E_NOTIMPL; }
 HRESULT CTavlen::ResetTrack() { return E_NOTIMPL; }
-HRESULT CTavlen::Glow(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::DrawImage(BSTR) { return E_NOTIMPL; }
-HRESULT CTavlen::GlowingEdge(LONG, LONG, LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::Copy() { return E_NOTIMPL; }
 HRESULT CTavlen::Paste() { return E_NOTIMPL; }
 HRESULT CTavlen::Cut() { return E_NOTIMPL; }
 HRESULT CTavlen::SelectAll() { return E_NOTIMPL; }
-HRESULT CTavlen::SoftFocus(LONG, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::FocalBW(LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
-HRESULT CTavlen::Twirl(LONG) { return E_NOTIMPL; }
 HRESULT CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
 HRESULT CTavlen::get_ScrollWindowColor(OLE_COLOR*) { return E_NOTIMPL; }

@@ -1,0 +1,52 @@
+// Members of the neighbourhood filters, directional blurs, artistic effects
+// and distortions: each runs its engine operation and refreshes the view.
+#include "control/Tavlen.h"
+
+namespace orv {
+
+HRESULT CTavlen::Emboss(LONG nValue, LONG Direction) { return Refreshed([&] { m_engine.Emboss(nValue, Direction); }); }
+HRESULT CTavlen::Blur(LONG nVal) { return Refreshed([&] { m_engine.Blur(nVal); }); }
+HRESULT CTavlen::Average(LONG nAverage, LONG nVal) { return Refreshed([&] { m_engine.Average(nAverage, nVal); }); }
+HRESULT CTavlen::GaussianBlur(LONG nVal, LONG B) { return Refreshed([&] { m_engine.GaussianBlur(nVal, B); }); }
+HRESULT CTavlen::SmartBlur(LONG nVal, LONG Level) { return Refreshed([&] { m_engine.SmartBlur(nVal, Level); }); }
+HRESULT CTavlen::SharpenEdge(LONG Level) { return Refreshed([&] { m_engine.SharpenEdge(Level); }); }
+HRESULT CTavlen::Sharpen() { return Refreshed([&] { m_engine.Sharpen(); }); }
+HRESULT CTavlen::Laplas() { return Refreshed([&] { m_engine.Laplas(); }); }
+HRESULT CTavlen::Sobel(LONG nType) { return Refreshed([&] { m_engine.Sobel(nType); }); }
+HRESULT CTavlen::Minimal(LONG nVal) { return Refreshed([&] { m_engine.Minimal(nVal); }); }
+HRESULT CTavlen::Maximal(LONG nVal) { return Refreshed([&] { m_engine.Maximal(nVal); }); }
+HRESULT CTavlen::Median(LONG nVal) { return Refreshed([&] { m_engine.Median(nVal); }); }
+HRESULT CTavlen::BlurMotion(LONG nVal, LONG Direction) { return Refreshed([&] { m_engine.BlurMotion(nVal, Direction); }); }
+HRESULT CTavlen::BlurZoom(LONG nVal, LONG X, LONG Y) { return Refreshed([&] { m_engine.BlurZoom(X, Y, nVal); }); }
+HRESULT CTavlen::BlurRadial(LONG X, LONG Y, LONG Angle) { return Refreshed([&] { m_engine.BlurRadial(X, Y, Angle); }); }
+HRESULT CTavlen::Aquarelle(LONG nVal) { return Refreshed([&] { m_engine.Aquarelle(nVal); }); }
+HRESULT CTavlen::Glow(LONG Level, LONG Radius, LONG Intensity) { return Refreshed([&] { m_engine.Glow(Level, Radius, Intensity); }); }
+HRESULT CTavlen::GlowingEdge(LONG Level, LONG Radius, LONG Intensity) { return Refreshed([&] { m_engine.GlowingEdge(Level, Radius, Intensity); }); }
+HRESULT CTavlen::SoftFocus(LONG nVal, LONG R1, LONG R2, LONG X, LONG Y) { return Refreshed([&] { m_engine.SoftFocus(nVal, R1, R2, X, Y); }); }
+HRESULT CTavlen::FocalBW(LONG R1, LONG R2, LONG X, LONG Y) { return Refreshed([&] { m_engine.FocalBW(R1, R2, X, Y); }); }
+HRESULT CTavlen::Twirl(LONG nVal) { return Refreshed([&] { m_engine.Twirl(nVal); }); }
+HRESULT CTavlen::Mosaic(LONG nType, LONG nVal) { return Refreshed([&] { m_engine.Mosaic(nType, nVal); }); }
+HRESULT CTavlen::Diffuse(LONG nVal) { return Refreshed([&] { m_engine.Diffuse(nVal); }); }
+
+HRESULT CTavlen::UserEffect(SAFEARRAY** ppArray) {
+    // A missing array does nothing at all; an array of any length but 9 or 25
+    // changes nothing but still refreshes.
+    if (!ppArray || !*ppArray) return S_OK;
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(*ppArray, 1, &lower);
+    SafeArrayGetUBound(*ppArray, 1, &upper);
+    const std::int64_t count = static_cast<std::int64_t>(upper) - lower + 1;
+    const std::size_t available = static_cast<std::size_t>(SafeArrayElementCount(*ppArray)) * (*ppArray)->cbElements;
+    const int n = count == 9 ? 3 : count == 25 ? 5 : 0;
+    if (n && available >= static_cast<std::size_t>(count) * sizeof(LONG)) {
+        void* data = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(*ppArray, &data)) && data) {
+            m_engine.UserEffect(static_cast<const std::int32_t*>(data), n);
+            SafeArrayUnaccessData(*ppArray);
+        }
+    }
+    UpdateView();
+    return S_OK;
+}
+
+}  // namespace orv

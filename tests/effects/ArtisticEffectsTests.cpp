@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "effects/EffectMath.h"
+#include "engine/ImageEngine.h"
+#include "platform/imaging/Parallel.h"
+#include "tests/TestSupport.h"
+#include "tests/effects/ArtisticOracle.h"
+
+namespace orv {
+namespace {
+
+using test::AllPixels;
+using test::PixelAt;
+
+constexpr std::uint32_t Px(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+std::vector<std::uint32_t> Filled(int w, int h, std::uint32_t v) { return std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, v); }
+
+using Op = std::function<void(CImageEngine&, int w, int h)>;
+
+// ---------------------------------------------------------------- Glow
+
+// Glow(1, 1, 1): each white pixel hands 765 * w[1] to its eight neighbours,
+// and w[1] = 1/1530 makes that 0.49999999999999994, not 0.5. So two shared
+// contributions truncate to 0; a neighbour needs three white pixels to light.
+struct GlowSpotCase {
+    const char* name;
+    std::vector<std::pair<int, int>> whites;
+    std::vector<std::pair<int, int>> lit;  // pixels that become (1, 1, 1)
+};
+
+class ArtisticGlowSpots : public ::testing::TestWithParam<GlowSpotCase> {};
+
+TEST_P(ArtisticGlowSpots, OnlyPixelsWithEnoughWhiteNeighboursLight) {
+    const GlowSpotCase& c = GetParam();
+    constexpr int W = 10, H = 10;
+    std::vector<std::uint32_t> px = Filled(W, H, Px(0, 0, 0));
+    for (auto [x, y] : c.whites) px[static_cast<std::size_t>(y) * W + x] = Px(255, 255, 255);
+    std::vector<std::uint32_t> expected = px;
+    for (auto [x, y] : c.lit) expected[static_cast<std::size_t>(y) * W + x] = Px(1, 1, 1);
+    CImageEngine e;
+    oracle::LoadImage(e, W, H, px);
+    e.Glow(1, 1, 1);
+    EXPECT_EQ(AllPixels(e), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worked, ArtisticGlowSpots,
+    ::testing::Values(GlowSpotCase{"OneWhite", {{4, 4}}, {}},
+                      GlowSpotCase{"TwoAdjacentWhites", {{4, 4}, {5, 4}}, {}},
+                      GlowSpotCase{"ThreeWhitesInARow", {{3, 4}, {4, 4}, {5, 4}}, {{4, 3}, {4, 5}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArtisticGlow, ContributionsAddUpColumnByColumn) {
+    // A dark centre among eight bright neighbours, Glow(100, 1, 2): added
+    // column by column, top to bottom, the eight shares truncate to 4; row by
+    // row, right to left or bottom to top they truncate to 3.
+    auto bright = [](std::uint32_t sum) { return Px(sum - sum / 3 - (sum + 1) / 3, (sum + 1) / 3, sum / 3); };
+    const std::vector<std::uint32_t> px = {
+        bright(607), bright(723), bright(765),  // row 0: x = 0, 1, 2
+        bright(306), Px(0, 0, 0), bright(630),  // row 1
+        bright(483), bright(312), bright(764),  // row 2
+    };
+    CImageEngine e;
+    oracle::LoadImage(e, 3, 3, px);
+    e.Glow(100, 1, 2);
+    EXPECT_EQ(PixelAt(e, 1, 1), Px(4, 4, 4));
+}
+
+TEST(ArtisticGlow, LevelAboveEveryChannelOnlyMakesOpaque) {
+    const std::vector<std::uint32_t> px = oracle::RandomPixels(13, 9, 3);
+    std::vector<std::uint32_t> expected = px;
+    for (auto& p : expected) p |= 0xFF000000u;
+    CImageEngine e;
+    oracle::LoadImage(e, 13, 9, px);
+    e.Glow(256, 3, 5);
+    EXPECT_EQ(AllPixels(e), expected);
+}
+
+// ---------------------------------------------------------------- GlowingEdge
+
+TEST(ArtisticGlowingEdge, RejectedGlowLeavesTheEdgeImage) {
+    // 8 x centre minus the eight neighbours, clamped: on a flat background
+    // only the odd pixel survives; its neighbours go negative and clamp to 0.
+    constexpr int W = 8, H = 8;
+    std::vector<std::uint32_t> px = Filled(W, H, Px(10, 20, 30));
+    px[3 * W + 3] = Px(40, 60, 255, 90);
+    std::vector<std::uint32_t> expected = Filled(W, H, Px(0, 0, 0));
+    expected[3 * W + 3] = Px(240, 255, 255);  // 8 x 40 - 8 x 10, 320 and 1800 clamped
+    CImageEngine e;
+    oracle::LoadImage(e, W, H, px);
+    e.GlowingEdge(0, 5, 5);
+    EXPECT_EQ(AllPixels(e), expected);
+}
+
+// ---------------------------------------------------------------- SoftFocus
+
+// SoftFocus(1, 10, 5) around (20, 20) on black with lone white pixels: a
+// blurred white pixel keeps 255 c / (8 + c) of itself, c its centre weight.
+struct FocusDistanceCase {
+    int x, y;  // the white pixel
+    int distance;
+    std::uint32_t value;
+};
+
+TEST(ArtisticSoftFocus, CentreWeightFollowsTheDistance) {
+    const FocusDistanceCase cases[] = {
+        {29, 20, 9, 255},  // sharp zone: unchanged
+        {20, 30, 10, 141}, // c = 2 R2 = 10: 2550 / 18
+        {6, 20, 14, 69},   // c = trunc((5 - 0.8 x 4) x 2) = 3: 765 / 11
+        {20, 5, 15, 51},   // outside: plain kernel, 510 / 10
+    };
+    constexpr int W = 41, H = 41;
+    std::vector<std::uint32_t> px = Filled(W, H, Px(0, 0, 0));
+    for (const auto& c : cases) px[static_cast<std::size_t>(c.y) * W + c.x] = Px(255, 255, 255);
+    CImageEngine e;
+    oracle::LoadImage(e, W, H, px);
+    e.SoftFocus(1, 10, 5, 20, 20);
+    for (const auto& c : cases)
+        EXPECT_EQ(PixelAt(e, c.x, c.y), Px(c.value, c.value, c.value)) << "distance " << c.distance;
+}
+
+// ---------------------------------------------------------------- FocalBW
+
+TEST(ArtisticFocalBW, ZeroRadiiGreyEverything) {
+    const std::vector<std::uint32_t> px = {Px(255, 0, 0), Px(0, 255, 0), Px(0, 0, 255, 100),
+                                           Px(10, 200, 30, 0), Px(43, 43, 43), Px(4, 131, 6)};
+    // trunc((0.0721 B + 0.2125 R) + 0.7154 G). Summed in another order, grey
+    // 43 comes out 42 and (4, 131, 6) 94.
+    const std::vector<std::uint32_t> expected = {Px(54, 54, 54), Px(182, 182, 182), Px(18, 18, 18),
+                                                 Px(147, 147, 147), Px(43, 43, 43), Px(95, 95, 95)};
+    CImageEngine e;
+    oracle::LoadImage(e, 3, 2, px);
+    e.FocalBW(0, 0, 1, 1);
+    EXPECT_EQ(AllPixels(e), expected);
+}
+
+TEST(ArtisticFocalBW, RingFadesLinearlyIntoGrey) {
+    // Half-transparent red along a row, focus at its left end, R1 = 2, R2 = 4:
+    // t = (d - 2) / 4, each channel trunc((54 - V) t + V).
+    std::vector<std::uint32_t> px = Filled(8, 1, Px(255, 0, 0, 200));
+    const std::vector<std::uint32_t> expected = {
+        Px(255, 0, 0, 200), Px(255, 0, 0, 200),  // d < R1: untouched, alpha too
+        Px(255, 0, 0), Px(204, 13, 13), Px(154, 27, 27), Px(104, 40, 40),
+        Px(54, 54, 54), Px(54, 54, 54)};
+    CImageEngine e;
+    oracle::LoadImage(e, 8, 1, px);
+    e.FocalBW(2, 4, 0, 0);
+    EXPECT_EQ(AllPixels(e), expected);
+}
+
+TEST(ArtisticFocalBW, SharpZoneBeyondTheDiagonalChangesNothing) {
+    const std::vector<std::uint32_t> px = oracle::RandomPixels(13, 7, 5);
+    CImageEngine e;
+    oracle::LoadImage(e, 13, 7, px);
+    e.FocalBW(15, 3, 0, 0);  // the farthest pixel lies at distance 13
+    EXPECT_EQ(AllPixels(e), px);
+    EXPECT_TRUE(e.UndoEnable());
+}
+
+// ---------------------------------------------------------------- Aquarelle
+
+TEST(ArtisticAquarelle, RadiusZeroAndNegativeSharpenTwice) {
+    const std::vector<std::uint32_t> px = oracle::RandomPixels(11, 8, 9);
+    CImageEngine expected;
+    oracle::LoadImage(expected, 11, 8, px);
+    for (int pass = 0; pass < 2; ++pass)
+        expected.RunEffect([](const std::uint32_t* s, std::uint32_t* d, int w, int h) {
+            oracle::KernelEverywhere(s, d, w, h, fx::SharpenKernel, 3);
+        });
+    for (int nVal : {0, -1, -7}) {
+        CImageEngine e;
+        oracle::LoadImage(e, 11, 8, px);
+        e.Aquarelle(nVal);
+        EXPECT_EQ(AllPixels(e), AllPixels(expected)) << "nVal " << nVal;
+    }
+}
+
+// ---------------------------------------------------------------- history and guards
+
+struct StepCase {
+    const char* name;
+    std::function<void(CImageEngine&)> op;
+    bool makesStep;
+};
+
+class ArtisticHistory : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(ArtisticHistory, OneStepOrNone) {
+    const StepCase& c = GetParam();
+    const std::vector<std::uint32_t> px = oracle::RandomPixels(9, 8, 21);
+    CImageEngine e;
+    oracle::LoadImage(e, 9, 8, px);
+    c.op(e);
+    if (!c.makesStep) {
+        EXPECT_FALSE(e.UndoEnable());
+        EXPECT_EQ(AllPixels(e), px);
+        return;
+    }
+    EXPECT_NE(AllPixels(e), px);
+    ASSERT_TRUE(e.UndoEnable());
+    e.Undo();
+    EXPECT_EQ(AllPixels(e), px);
+    EXPECT_FALSE(e.UndoEnable()) << "more than one history step";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ArtisticHistory,
+    ::testing::Values(
+        StepCase{"Aquarelle", [](CImageEngine& e) { e.Aquarelle(1); }, true},
+        StepCase{"Glow", [](CImageEngine& e) { e.Glow(100, 2, 3); }, true},
+        StepCase{"GlowingEdgeWithGlow", [](CImageEngine& e) { e.GlowingEdge(20, 2, 3); }, true},
+        StepCase{"GlowingEdgeWithoutGlow", [](CImageEngine& e) { e.GlowingEdge(1, 0, 3); }, true},
+        StepCase{"SoftFocusThreePasses", [](CImageEngine& e) { e.SoftFocus(3, 1, 2, 4, 4); }, true},
+        StepCase{"FocalBW", [](CImageEngine& e) { e.FocalBW(1, 2, 4, 4); }, true},
+        StepCase{"GlowLevelZero", [](CImageEngine& e) { e.Glow(0, 2, 3); }, false},
+        StepCase{"GlowRadiusZero", [](CImageEngine& e) { e.Glow(10, 0, 3); }, false},
+        StepCase{"GlowIntensityZero", [](CImageEngine& e) { e.Glow(10, 2, 0); }, false},
+        StepCase{"SoftFocusNoPass", [](CImageEngine& e) { e.SoftFocus(0, 1, 1, 4, 4); }, false},
+        StepCase{"SoftFocusNoSharpZone", [](CImageEngine& e) { e.SoftFocus(1, 0, 1, 4, 4); }, false},
+        StepCase{"SoftFocusNoRing", [](CImageEngine& e) { e.SoftFocus(1, 1, -2, 4, 4); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArtisticNoImage, NothingHappens) {
+    CImageEngine e;
+    e.Aquarelle(1);
+    e.Glow(1, 1, 1);
+    e.GlowingEdge(1, 1, 1);
+    e.SoftFocus(1, 1, 1, 0, 0);
+    e.FocalBW(0, 0, 0, 0);
+    EXPECT_EQ(e.Count, 0);
+    EXPECT_EQ(e.CurrentImage(), nullptr);
+}
+
+// ---------------------------------------------------------------- against the plain versions
+
+struct OracleCase {
+    const char* name;
+    Op fast;
+    Op plain;
+};
+
+const std::pair<int, int> OracleSizes[] = {{1, 1}, {2, 3}, {5, 1}, {1, 6}, {7, 5}, {31, 17}, {96, 150}};
+
+class ArtisticOracleMatch : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(ArtisticOracleMatch, SameBytesWithOneThreadAndMany) {
+    const OracleCase& c = GetParam();
+    for (int threads : {1, 0}) {
+        img::ScopedMaxThreads cap(threads);
+        std::uint32_t seed = 40;
+        for (auto [w, h] : OracleSizes) {
+            const std::vector<std::uint32_t> px = oracle::RandomPixels(w, h, ++seed);
+            CImageEngine fast, plain;
+            oracle::LoadImage(fast, w, h, px);
+            oracle::LoadImage(plain, w, h, px);
+            c.fast(fast, w, h);
+            c.plain(plain, w, h);
+            EXPECT_EQ(AllPixels(fast), AllPixels(plain)) << w << " x " << h << ", threads " << threads;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, ArtisticOracleMatch,
+    ::testing::Values(
+        OracleCase{"GlowMidLevel", [](CImageEngine& e, int, int) { e.Glow(100, 3, 4); },
+                   [](CImageEngine& e, int, int) { oracle::Glow(e, 100, 3, 4); }},
+        OracleCase{"GlowSteepFalloff", [](CImageEngine& e, int, int) { e.Glow(50, 6, 40); },
+                   [](CImageEngine& e, int, int) { oracle::Glow(e, 50, 6, 40); }},
+        OracleCase{"GlowRadiusBeyondImage", [](CImageEngine& e, int, int) { e.Glow(1, 12, 2); },
+                   [](CImageEngine& e, int, int) { oracle::Glow(e, 1, 12, 2); }},
+        OracleCase{"GlowingEdge", [](CImageEngine& e, int, int) { e.GlowingEdge(30, 2, 5); },
+                   [](CImageEngine& e, int, int) { oracle::GlowingEdge(e, 30, 2, 5); }},
+        OracleCase{"SoftFocus", [](CImageEngine& e, int w, int h) { e.SoftFocus(2, 3, 4, w / 2, h / 3); },
+                   [](CImageEngine& e, int w, int h) { oracle::SoftFocus(e, 2, 3, 4, w / 2, h / 3); }},
+        OracleCase{"SoftFocusWideRingFocusOutside", [](CImageEngine& e, int, int) { e.SoftFocus(3, 2, 40, -5, 60); },
+                   [](CImageEngine& e, int, int) { oracle::SoftFocus(e, 3, 2, 40, -5, 60); }},
+        OracleCase{"FocalBW", [](CImageEngine& e, int w, int h) { e.FocalBW(3, 6, w / 3, h / 2); },
+                   [](CImageEngine& e, int w, int h) { oracle::FocalBW(e, 3, 6, w / 3, h / 2); }},
+        OracleCase{"FocalBWWideRing", [](CImageEngine& e, int w, int h) { e.FocalBW(1, 90, w, h); },
+                   [](CImageEngine& e, int w, int h) { oracle::FocalBW(e, 1, 90, w, h); }},
+        OracleCase{"FocalBWNegativeRing", [](CImageEngine& e, int w, int h) { e.FocalBW(4, -3, w / 2, h / 2); },
+                   [](CImageEngine& e, int w, int h) { oracle::FocalBW(e, 4, -3, w / 2, h / 2); }},
+        OracleCase{"Aquarelle1", [](CImageEngine& e, int, int) { e.Aquarelle(1); },
+                   [](CImageEngine& e, int, int) { oracle::Aquarelle(e, 1); }},
+        OracleCase{"Aquarelle2", [](CImageEngine& e, int, int) { e.Aquarelle(2); },
+                   [](CImageEngine& e, int, int) { oracle::Aquarelle(e, 2); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orv
