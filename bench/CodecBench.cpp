@@ -99,7 +99,7 @@ void BarePngEncode(const orv::img::Bitmap& image) {
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, BareWrite, nullptr);
     png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
+    png_set_compression_level(png, orv::img::PngCompressionLevel);
     png_write_info(png, info);
     png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);

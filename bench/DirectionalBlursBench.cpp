@@ -12,63 +12,14 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/ImageEngine.h"
 #include "platform/imaging/Parallel.h"
 
 namespace {
 
-constexpr int W = 4000, H = 3000;
-
-// Smooth gradients, a fine texture, noise and a few hard-edged blocks, so
-// that no channel is flat and the branches see realistic data.
-std::uint32_t PhotoPixel(int x, int y) {
-    std::uint32_t hash = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-    hash ^= hash >> 13;
-    hash *= 0x5bd1e995u;
-    const int noise = static_cast<int>(hash >> 28) - 8;
-    const double u = static_cast<double>(x) / W, v = static_cast<double>(y) / H;
-    int r = static_cast<int>(200 * u + 30 * std::sin(x * 0.05) + 20) + noise;
-    int g = static_cast<int>(180 * v + 25 * std::sin((x + y) * 0.03) + 30) + noise;
-    int b = static_cast<int>(120 * (1 - u * v) + 40 * std::cos(y * 0.02) + 40) + noise;
-    if ((x / 400 + y / 300) % 5 == 0) r = 255 - r, b /= 2;
-    const auto clamp = [](int c) { return static_cast<std::uint32_t>(c < 0 ? 0 : (c > 255 ? 255 : c)); };
-    return 0xFF000000u | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
-}
-
-void LoadPhoto(orv::CImageEngine& e) {
-    e.NewImage(W, H);
-    e.LockPixels();
-    auto* px = reinterpret_cast<std::uint32_t*>(e.Pixels);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) px[static_cast<std::size_t>(y) * W + x] = PhotoPixel(x, y);
-    e.UnlockPixels();
-}
-
-// Times the effect and a memcpy of the image's bytes alternately; Undo
-// between runs keeps the input the same photo.
-void TimeAgainstMemcpy(benchmark::State& state, const std::function<void(orv::CImageEngine&)>& effect) {
-    orv::CImageEngine e;
-    LoadPhoto(e);
-    std::vector<std::uint8_t> a(static_cast<std::size_t>(W) * H * 4, 1), b(a.size());
-    double effectSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        effect(e);
-        benchmark::ClobberMemory();
-        const auto t1 = std::chrono::steady_clock::now();
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-        const auto t2 = std::chrono::steady_clock::now();
-        e.Undo();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(seconds);
-        effectSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["x_memcpy"] = copySeconds > 0 ? effectSeconds / copySeconds : 0;
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(W) * H * 4);
-}
+constexpr int W = orv::bench::Width, H = orv::bench::Height;
+using orv::bench::TimeAgainstMemcpy;
 
 // The floor under every source-and-target effect: history step, scratch
 // image, a plain copy as the "work", and the composite.

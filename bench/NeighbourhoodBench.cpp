@@ -15,61 +15,15 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/ImageEngine.h"
 
 namespace {
 
-constexpr int W = 4000, H = 3000;
-
-void FillPhotoLike(orv::CImageEngine& e) {
-    e.NewImage(W, H);
-    e.LockPixels();
-    auto* px = reinterpret_cast<std::uint32_t*>(e.Pixels);
-    std::uint32_t state = 2463534242u;
-    auto noise = [&] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<int>(state % 25) - 12;
-    };
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            auto c = [&](int base) { return static_cast<std::uint32_t>(std::clamp(base + noise(), 0, 255)); };
-            const int r = 30 + 190 * x / W, g = 220 - 170 * y / H, b = 60 + 120 * ((x / 300 + y / 200) % 2);
-            px[static_cast<std::size_t>(y) * W + x] = 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
-        }
-    e.UnlockPixels();
-    for (int i = 0; i < orv::CImageEngine::HistorySize; ++i) e.PushHistory();  // every slot holds a bitmap
-}
-
-void Filter(benchmark::State& state, const std::function<void(orv::CImageEngine&)>& effect) {
-    orv::CImageEngine e;
-    FillPhotoLike(e);
-    std::vector<std::uint8_t> a(static_cast<std::size_t>(W) * H * 4, 1), b(a.size(), 2);
-    double effectSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        effect(e);
-        benchmark::ClobberMemory();
-        const auto t1 = std::chrono::steady_clock::now();
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-        const auto t2 = std::chrono::steady_clock::now();
-        e.Undo();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        effectSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(seconds);
-    }
-    state.counters["x_memcpy"] = copySeconds > 0 ? effectSeconds / copySeconds : 0;
-    state.counters["memcpy_ms"] = state.iterations() > 0 ? copySeconds * 1e3 / static_cast<double>(state.iterations()) : 0;
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(W) * H * 4);
-}
-
 using E = orv::CImageEngine;
+using orv::bench::TimeAgainstMemcpy;
 #define FILTER_BENCH(name, call) \
-    BENCHMARK_CAPTURE(Filter, name, [](E& e) { call; })->Unit(benchmark::kMillisecond)->UseManualTime()
+    BENCHMARK_CAPTURE(TimeAgainstMemcpy, name, [](E& e) { call; })->Unit(benchmark::kMillisecond)->UseManualTime()
 
 const std::int32_t Kernel3[9] = {1, 2, 1, 0, 4, 0, -1, -2, -1};
 const std::int32_t Kernel5[25] = {1, 0, 2, 0, 1, 0, 3, 0, 3, 0, 2, 0, 8, 0, 2, 0, 3, 0, 3, 0, 1, 0, 2, 0, 1};

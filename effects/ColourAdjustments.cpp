@@ -3,9 +3,10 @@
 // function; RunInPlace does the history step and the lock around it.
 //
 // Results are defined to the bit (double precision, truncation toward zero,
-// left-to-right sums), so the fast paths only move work out of the pixel loop: every table entry is the pixel formula
-// evaluated once for that input, and the luma tables hold the very products
-// that the formula multiplies, added in the same order.
+// left-to-right sums), so the fast paths only move work out of the pixel
+// loop: every table entry is the pixel formula evaluated once for that input,
+// and the luma tables hold the very products that the formula multiplies,
+// added in the same order.
 #include <algorithm>
 #include <array>
 #include <cmath>

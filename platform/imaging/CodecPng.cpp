@@ -7,6 +7,7 @@
 #include <csetjmp>
 
 #include "platform/imaging/CodecFormats.h"
+#include "platform/imaging/Codecs.h"
 
 namespace orv::img::codec {
 
@@ -113,7 +114,7 @@ bool RunPngEncode(PngEncodeState* st) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()), static_cast<png_uint_32>(image.Height()), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
+    png_set_compression_level(png, PngCompressionLevel);
     png_write_info(png, info);
     png_set_bgr(png);
     if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the alpha byte

@@ -14,6 +14,10 @@
 
 namespace orv::img {
 
+// zlib level of the PNG encoder. Level 3 writes a 12-megapixel photograph
+// several times faster than the usual 6 for files only a few per cent larger.
+inline constexpr int PngCompressionLevel = 3;
+
 enum class ImageFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Webp };
 
 // The format the bytes announce (magic numbers only; nothing is decoded).

@@ -1,0 +1,26 @@
+#pragma once
+// What every benchmark of an edit shares: a 12-megapixel photo-like image and
+// the timing of an edit beside a memcpy of the image's bytes in the same run.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+#include "engine/ImageEngine.h"
+
+namespace orv::bench {
+
+constexpr int Width = 4000, Height = 3000;
+
+// Smooth colour gradients, fine grain, hard-edged blocks and a few bright
+// highlights (about 8 % of the pixels have every channel at 200 or more), so
+// tables, branches and Glow's bright-pixel test see photograph-like data.
+// Every history slot is filled, as in a long editing session.
+void LoadPhoto(CImageEngine& e);
+
+// Times edit(e) and a memcpy of the image's bytes alternately (manual time is
+// the edit's alone; x_memcpy is the ratio of the two, memcpy_ms the copy).
+// Undo after every run keeps the input the same photo, and the history step
+// reuses its ring slot.
+void TimeAgainstMemcpy(benchmark::State& state, const std::function<void(CImageEngine&)>& edit);
+
+}  // namespace orv::bench
