@@ -28,6 +28,20 @@ inline void LoadPixels(CImageEngine& e, int w, int h, const std::function<std::u
     }
 }
 
+// Starts a one-image history of any size, 1 x 1 included (NewImage wants
+// sides of 4 or more), holding the given pixels row by row.
+inline void LoadAnySize(CImageEngine& e, int w, int h, const std::vector<std::uint32_t>& pixels) {
+    e.Empty();
+    std::unique_ptr<img::Bitmap> image = img::Bitmap::Create(w, h);
+    if (!image || pixels.size() != static_cast<std::size_t>(w) * h) return;
+    std::memcpy(image->Bits(), pixels.data(), pixels.size() * 4);
+    e.Images[0] = std::move(image);
+    e.Widths[0] = w;
+    e.Heights[0] = h;
+    e.Current = 0;
+    e.Count = 1;
+}
+
 inline std::uint32_t PixelAt(const CImageEngine& e, int x, int y) {
     std::uint32_t v = 0;
     e.CurrentImage()->GetPixel(x, y, &v);

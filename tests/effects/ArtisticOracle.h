@@ -15,6 +15,7 @@
 #include "engine/ImageEngine.h"
 #include "platform/crt/Crt.h"
 #include "platform/imaging/Graphics.h"
+#include "tests/TestSupport.h"
 
 namespace orv::oracle {
 
@@ -234,18 +235,9 @@ namespace orv::oracle {
 
 // ---------------------------------------------------------------- test images
 
-// Starts a one-image history of any size (NewImage wants sides of 4 or more)
-// holding the given pixels, row by row.
+// A one-image history of any size.
 inline void LoadImage(CImageEngine& e, int w, int h, const std::vector<std::uint32_t>& pixels) {
-    e.Empty();
-    std::unique_ptr<img::Bitmap> image = img::Bitmap::Create(w, h);
-    if (!image) return;
-    std::copy(pixels.begin(), pixels.end(), reinterpret_cast<std::uint32_t*>(image->Bits()));
-    e.Images[0] = std::move(image);
-    e.Widths[0] = w;
-    e.Heights[0] = h;
-    e.Current = 0;
-    e.Count = 1;
+    test::LoadAnySize(e, w, h, pixels);
 }
 
 // Random colours; alpha opaque, fully transparent or anything in between, so

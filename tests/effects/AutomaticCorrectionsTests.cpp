@@ -16,20 +16,6 @@ namespace {
 
 using test::AllPixels;
 
-// Starts a one-image history of any size (NewImage wants sides of 4 or more),
-// so the clip counts of 2, 29 or 30 pixels can be reached.
-void LoadSmall(CImageEngine& e, int w, int h, const std::vector<std::uint32_t>& pixels) {
-    e.Empty();
-    std::unique_ptr<img::Bitmap> image = img::Bitmap::Create(w, h);
-    ASSERT_TRUE(image);
-    std::memcpy(image->Bits(), pixels.data(), pixels.size() * 4);
-    e.Images[0] = std::move(image);
-    e.Widths[0] = w;
-    e.Heights[0] = h;
-    e.Current = 0;
-    e.Count = 1;
-}
-
 constexpr std::uint32_t Px(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255) {
     return a << 24 | r << 16 | g << 8 | b;
 }
@@ -62,7 +48,7 @@ class Correction : public ::testing::TestWithParam<CorrectionCase> {};
 TEST_P(Correction, MapsImageAndAddsOneHistoryStep) {
     const CorrectionCase& c = GetParam();
     CImageEngine e;
-    LoadSmall(e, static_cast<int>(c.in.size()), 1, c.in);
+    test::LoadAnySize(e, static_cast<int>(c.in.size()), 1, c.in);
     c.op(e);
     EXPECT_EQ(AllPixels(e), c.out);
     EXPECT_EQ(e.Count, 2);
@@ -146,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Corrections, AutocolorKeepsAnImageSpanning5To250) {
     CImageEngine e;
     const std::vector<std::uint32_t> in = {Px(5, 250, 90, 0), Px(250, 17, 5), Px(77, 5, 250, 4), Px(13, 128, 92)};
-    LoadSmall(e, 4, 1, in);
+    test::LoadAnySize(e, 4, 1, in);
     e.Autocolor();
     std::vector<std::uint32_t> opaque = in;
     for (auto& p : opaque) p |= 0xFF000000u;
@@ -172,8 +158,8 @@ TEST(Corrections, OneThreadAndManyGiveTheSameBytes) {
     for (auto& p : input) p = (gen() & 0x7F3F1Fu) + 0x102040u;
     for (const Op& op : {Autocolor, Autocontrast, Autolevels}) {
         CImageEngine one, many;
-        LoadSmall(one, w, h, input);
-        LoadSmall(many, w, h, input);
+        test::LoadAnySize(one, w, h, input);
+        test::LoadAnySize(many, w, h, input);
         {
             img::ScopedMaxThreads single(1);
             op(one);

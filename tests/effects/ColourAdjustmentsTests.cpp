@@ -20,20 +20,6 @@ namespace {
 
 using test::AllPixels;
 
-// Starts a one-image history of any size (NewImage wants sides of 4 or more)
-// holding the given pixels, row by row.
-void LoadSmall(CImageEngine& e, int w, int h, const std::vector<std::uint32_t>& pixels) {
-    e.Empty();
-    std::unique_ptr<img::Bitmap> image = img::Bitmap::Create(w, h);
-    ASSERT_TRUE(image);
-    std::memcpy(image->Bits(), pixels.data(), pixels.size() * 4);
-    e.Images[0] = std::move(image);
-    e.Widths[0] = w;
-    e.Heights[0] = h;
-    e.Current = 0;
-    e.Count = 1;
-}
-
 std::vector<std::uint32_t> RandomPixels(std::size_t n, std::uint32_t seed) {
     std::mt19937 gen(seed);
     std::vector<std::uint32_t> v(n);
@@ -61,7 +47,7 @@ class ColourPixel : public ::testing::TestWithParam<PixelCase> {};
 TEST_P(ColourPixel, MapsPixelAndAddsOneHistoryStep) {
     const PixelCase& c = GetParam();
     CImageEngine e;
-    LoadSmall(e, 1, 1, {c.in});
+    test::LoadAnySize(e, 1, 1, {c.in});
     c.op(e);
     EXPECT_EQ(AllPixels(e)[0], c.out) << std::hex << "got 0x" << AllPixels(e)[0] << " want 0x" << c.out;
     EXPECT_EQ(e.Count, 2);
@@ -148,7 +134,7 @@ class ColourGuard : public ::testing::TestWithParam<GuardCase> {};
 TEST_P(ColourGuard, RejectsWithoutHistoryStep) {
     CImageEngine e;
     const std::vector<std::uint32_t> before = {Px(10, 20, 30, 0x80), Px(200, 100, 0, 0)};
-    LoadSmall(e, 2, 1, before);
+    test::LoadAnySize(e, 2, 1, before);
     GetParam().op(e);
     EXPECT_EQ(e.Count, 1);
     EXPECT_EQ(e.Current, 0);
@@ -181,7 +167,7 @@ TEST(ColourFrame, BoundaryValuesAndNoOpsStillMakeOneStep) {
         [](CImageEngine& e) { e.Brightness(0, 0, 0); },   [](CImageEngine& e) { e.Noise(0, 0); }};
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         CImageEngine e;
-        LoadSmall(e, 2, 1, {Px(10, 20, 30, 0x80), Px(200, 100, 0, 0)});
+        test::LoadAnySize(e, 2, 1, {Px(10, 20, 30, 0x80), Px(200, 100, 0, 0)});
         accepted[i](e);
         EXPECT_EQ(e.Count, 2) << "case " << i;
         EXPECT_TRUE(e.UndoEnable()) << "case " << i;
@@ -277,7 +263,7 @@ TEST(ColourFormulas, EveryPixelMatchesThePlainFormula) {
     const std::vector<std::uint32_t> input = RandomPixels(static_cast<std::size_t>(w) * h, 7);
     for (const FormulaCase& c : FormulaCases()) {
         CImageEngine e;
-        LoadSmall(e, w, h, input);
+        test::LoadAnySize(e, w, h, input);
         c.op(e);
         const std::vector<std::uint32_t> got = AllPixels(e);
         int wrong = 0;
@@ -331,7 +317,7 @@ TEST_P(NoiseDraws, FollowTheDrawOrder) {
     }
 
     CImageEngine e;
-    LoadSmall(e, 3, 1, input);
+    test::LoadAnySize(e, 3, 1, input);
     crt::SeedRand(1);
     e.Noise(c.nType, c.nVal);
     EXPECT_EQ(AllPixels(e), expected);
@@ -348,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Tiny, NoiseDraws,
 TEST(Noise, ZeroAmountChangesOnlyAlphaButStillDraws) {
     const std::vector<std::uint32_t> input = RandomPixels(6 * 5, 3);
     CImageEngine e;
-    LoadSmall(e, 6, 5, input);
+    test::LoadAnySize(e, 6, 5, input);
     crt::SeedRand(1);
     e.Noise(1, 0);
     std::vector<std::uint32_t> opaque = input;
@@ -364,8 +350,8 @@ TEST(Noise, SameSequenceGivesSameImage) {
     const std::vector<std::uint32_t> input = RandomPixels(40 * 30, 11);
     for (int nType : {0, 1}) {
         CImageEngine a, b;
-        LoadSmall(a, 40, 30, input);
-        LoadSmall(b, 40, 30, input);
+        test::LoadAnySize(a, 40, 30, input);
+        test::LoadAnySize(b, 40, 30, input);
         crt::SeedRand(1);
         a.Noise(nType, 50);
         crt::SeedRand(1);
@@ -392,8 +378,8 @@ TEST(ColourThreads, OneThreadAndManyGiveTheSameBytes) {
         [](CImageEngine& e) { e.Gamma(1.7); }};
     for (std::size_t i = 0; i < ops.size(); ++i) {
         CImageEngine one, many;
-        LoadSmall(one, w, h, input);
-        LoadSmall(many, w, h, input);
+        test::LoadAnySize(one, w, h, input);
+        test::LoadAnySize(many, w, h, input);
         {
             img::ScopedMaxThreads single(1);
             crt::SeedRand(1);

@@ -19,23 +19,6 @@ using test::PixelAt;
 constexpr std::uint32_t Black = 0xFF000000u;
 constexpr std::uint32_t White = 0xFFFFFFFFu;
 
-// Starts a one-image history holding the given pixels; unlike NewImage it
-// takes any size, down to 1 x 1.
-void Load(CImageEngine& e, int w, int h, const std::vector<std::uint32_t>& pixels) {
-    e.Empty();
-    std::unique_ptr<img::Bitmap> bitmap = img::Bitmap::Create(w, h);
-    ASSERT_TRUE(bitmap);
-    img::BitmapData data;
-    ASSERT_EQ(bitmap->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &data), img::Status::Ok);
-    std::memcpy(data.Scan0, pixels.data(), pixels.size() * 4);
-    bitmap->UnlockBits(&data);
-    e.Images[0] = std::move(bitmap);
-    e.Widths[0] = w;
-    e.Heights[0] = h;
-    e.Current = 0;
-    e.Count = 1;
-}
-
 std::vector<std::uint32_t> RandomPixels(int w, int h, std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint32_t> v(static_cast<std::size_t>(w) * h);
@@ -71,7 +54,7 @@ TEST_P(BlurMotionSpread, SingleWhitePixelSpreadsAlongTheLine) {
     CImageEngine e;
     std::vector<std::uint32_t> px = Uniform(7, 7, Black);
     px[3 * 7 + 3] = White;
-    Load(e, 7, 7, px);
+    test::LoadAnySize(e, 7, 7, px);
     e.BlurMotion(1, c.direction);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
@@ -88,7 +71,7 @@ TEST(BlurMotion, RadiusBelowOneChangesNothing) {
     for (const int nVal : {0, -4}) {
         CImageEngine e;
         const std::vector<std::uint32_t> px = RandomPixels(9, 6, 5);
-        Load(e, 9, 6, px);
+        test::LoadAnySize(e, 9, 6, px);
         e.BlurMotion(nVal, 0);
         EXPECT_EQ(e.Count, 1) << nVal;
         EXPECT_FALSE(e.UndoEnable()) << nVal;
@@ -100,7 +83,7 @@ TEST(BlurMotion, RadiusBelowOneChangesNothing) {
 // long, and the quotients must still truncate exactly.
 TEST(BlurMotion, HugeRadiusWeighsTheEndsByTheirCounts) {
     CImageEngine e;
-    Load(e, 2, 1, {0xFFC8C8C8u, Black});
+    test::LoadAnySize(e, 2, 1, {0xFFC8C8C8u, Black});
     e.BlurMotion(2147483647, 0);
     // Pixel 0 sees n + 1 copies of 200 and n of 0: 200 (n + 1) / (2n + 1) is
     // just above 100; pixel 1 sees n copies of 200, just below 100.
@@ -113,7 +96,7 @@ TEST(BlurMotion, HugeRadiusWeighsTheEndsByTheirCounts) {
 TEST(BlurZoom, StrengthZeroKeepsColours) {
     CImageEngine e;
     const std::vector<std::uint32_t> px = RandomPixels(23, 14, 7);
-    Load(e, 23, 14, px);
+    test::LoadAnySize(e, 23, 14, px);
     e.BlurZoom(9, 5, 0);
     const std::vector<std::uint32_t> got = AllPixels(e);
     for (std::size_t i = 0; i < px.size(); ++i) {
@@ -134,8 +117,8 @@ TEST_P(BlurZoomCentre, ClampedIntoTheInnerImage) {
     const int w = 19, h = 12;
     const std::vector<std::uint32_t> px = RandomPixels(w, h, 11);
     CImageEngine given, used;
-    Load(given, w, h, px);
-    Load(used, w, h, px);
+    test::LoadAnySize(given, w, h, px);
+    test::LoadAnySize(used, w, h, px);
     given.BlurZoom(c.givenX, c.givenY, 25);
     used.BlurZoom(c.usedX, c.usedY, 25);
     EXPECT_TRUE(SameImage(AllPixels(given), AllPixels(used), w));
@@ -158,7 +141,7 @@ TEST(BlurRadial, AngleBelowTwoKeepsCirclesAndFillsTheRest) {
     const fx::SourceImage src{px.data(), w, h};
     for (const int angle : {0, 1}) {
         CImageEngine e;
-        Load(e, w, h, px);
+        test::LoadAnySize(e, w, h, px);
         e.BlurRadial(cx, cy, angle);
         const std::vector<std::uint32_t> got = AllPixels(e);
         int kept = 0, filled = 0;
@@ -194,7 +177,7 @@ class DirectionalBlursNegativeWindow : public ::testing::TestWithParam<NegativeC
 TEST_P(DirectionalBlursNegativeWindow, AffectedPixelsTurnBlack) {
     const NegativeCase& c = GetParam();
     CImageEngine e;
-    Load(e, 16, 10, Uniform(16, 10, White));
+    test::LoadAnySize(e, 16, 10, Uniform(16, 10, White));
     c.run(e);
     for (const auto p : c.black) EXPECT_EQ(PixelAt(e, p.X, p.Y), Black) << p.X << ", " << p.Y;
     for (const auto p : c.white) EXPECT_EQ(PixelAt(e, p.X, p.Y), White) << p.X << ", " << p.Y;
@@ -221,7 +204,7 @@ class DirectionalBlursHistory : public ::testing::TestWithParam<StepCase> {};
 TEST_P(DirectionalBlursHistory, UndoRestoresTheImage) {
     CImageEngine e;
     const std::vector<std::uint32_t> px = RandomPixels(12, 9, 21);
-    Load(e, 12, 9, px);
+    test::LoadAnySize(e, 12, 9, px);
     GetParam().run(e);
     EXPECT_EQ(e.Count, 2);
     EXPECT_FALSE(SameImage(AllPixels(e), px, 12));
@@ -244,14 +227,14 @@ TEST(DirectionalBlursTinyImages, CentreOnTheOnlyColumn) {
     CImageEngine e;
     // 1 x 1: no border point differs from the centre, so no ray; the fill
     // pass of BlurRadial averages the pixel with itself.
-    Load(e, 1, 1, {colour});
+    test::LoadAnySize(e, 1, 1, {colour});
     e.BlurZoom(5, 5, 10);
     EXPECT_EQ(PixelAt(e, 0, 0), colour);
     e.BlurRadial(-5, 5, 10);
     EXPECT_EQ(PixelAt(e, 0, 0), colour | Black);
     // 1 x 3 (centre (0, 1)): both rays end at the middle pixel and reach all three.
     const std::vector<std::uint32_t> column = {0x10203040u, 0x50607080u, 0x90A0B0C0u};
-    Load(e, 1, 3, column);
+    test::LoadAnySize(e, 1, 3, column);
     e.BlurZoom(8, -2, 0);
     for (int y = 0; y < 3; ++y) EXPECT_EQ(PixelAt(e, 0, y), column[static_cast<std::size_t>(y)] | Black) << y;
 }
@@ -281,7 +264,7 @@ protected:
         SCOPED_TRACE(label + " on " + std::to_string(s.W) + "x" + std::to_string(s.H));
         const std::vector<std::uint32_t> px = RandomPixels(s.W, s.H, static_cast<std::uint32_t>(s.W * 131 + s.H));
         CImageEngine e;
-        Load(e, s.W, s.H, px);
+        test::LoadAnySize(e, s.W, s.H, px);
         run(e);
         EXPECT_TRUE(SameImage(AllPixels(e), reference(px), s.W));
     }

@@ -34,19 +34,7 @@ struct Picture {
     std::uint32_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * W + x]; }
 };
 
-// Starts a one-image history holding the picture; any size, 1 x 1 included
-// (NewImage wants sides of 4 or more).
-void Load(CImageEngine& e, const Picture& p) {
-    e.Empty();
-    std::unique_ptr<img::Bitmap> image = img::Bitmap::Create(p.W, p.H);
-    ASSERT_TRUE(image);
-    std::memcpy(image->Bits(), p.Pixels.data(), p.Pixels.size() * 4);
-    e.Images[0] = std::move(image);
-    e.Widths[0] = p.W;
-    e.Heights[0] = p.H;
-    e.Current = 0;
-    e.Count = 1;
-}
+void Load(CImageEngine& e, const Picture& p) { test::LoadAnySize(e, p.W, p.H, p.Pixels); }
 
 Picture Filled(int w, int h, const std::function<std::uint32_t(int, int)>& f) {
     Picture p{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
