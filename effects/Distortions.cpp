@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -91,49 +92,57 @@ void CImageEngine::Mosaic(std::int32_t nType, std::int32_t nVal) {
     // A column (row) of cells exists while its centre lies inside the image.
     const int cellsX = half < w ? static_cast<int>((w - 1 - half) / n + 1) : 0;
     const int cellsY = half < h ? static_cast<int>((h - 1 - half) / n + 1) : 0;
-    std::unique_ptr<img::Bitmap> canvas = img::Bitmap::Create(w, h);
+    std::unique_ptr<img::Bitmap> canvas = ClearedBitmap(w, h);
     if (!canvas) {
         UnlockPixels();
         return;
     }
-    if (cellsX > 0 && cellsY > 0) {
-        // With a cell present, nVal < min(w, h), so n fits an int and the
-        // kernel stays below four times the image.
-        const int size = static_cast<int>(n);
-        const fx::SourceImage source{reinterpret_cast<const std::uint32_t*>(Pixels), w, h};
-        std::vector<std::int32_t> kernel;
-        if (nType != 0) {
-            kernel.assign(static_cast<std::size_t>(size) * size, 1);
-            kernel[kernel.size() / 2] = 2;  // the centre cell of the column-by-column run
-        }
-        // Cell colours first, on every core (cells never share pixels), then
-        // one rectangle per cell on the canvas.
-        std::vector<std::uint32_t> colours(static_cast<std::size_t>(cellsX) * cellsY);
-        img::ParallelRows(cellsX, [&](int i0, int i1) {
-            for (int i = i0; i < i1; ++i) {
-                const int centreX = i * size + nVal;
-                for (int j = 0; j < cellsY; ++j) {
-                    const int centreY = j * size + nVal;
-                    colours[static_cast<std::size_t>(i) * cellsY + j] =
-                        nType == 0 ? source.AtInside(centreX, centreY)
-                                   : fx::ApplyKernel(source, centreX, centreY, kernel.data(), size);
-                }
+    // Out of memory for the cell tables: nothing has reached the image yet,
+    // so the step keeps its unchanged copy.
+    try {
+        if (cellsX > 0 && cellsY > 0) {
+            // With a cell present, nVal < min(w, h), so n fits an int and the
+            // kernel stays below four times the image.
+            const int size = static_cast<int>(n);
+            const fx::SourceImage source{reinterpret_cast<const std::uint32_t*>(Pixels), w, h};
+            std::vector<std::int32_t> kernel;
+            if (nType != 0) {
+                kernel.assign(static_cast<std::size_t>(size) * size, 1);
+                kernel[kernel.size() / 2] = 2;  // the centre cell of the column-by-column run
             }
-        }, static_cast<int>(std::max<std::int64_t>(1, 65536 / (std::int64_t{h} * size))));
-        // Cells never overlap, so columns of cells are painted side by side,
-        // each job with a Graphics of its own.
-        img::ParallelRows(cellsX, [&](int i0, int i1) {
-            img::Graphics paint(canvas.get());
-            for (int i = i0; i < i1; ++i)
-                for (int j = 0; j < cellsY; ++j)
-                    paint.FillRectangle(colours[static_cast<std::size_t>(i) * cellsY + j],
-                                        img::Rect{i * size, j * size, size, size});
-        }, std::max(1, 64 / size));
+            // Cell colours first, on every core (cells never share pixels), then
+            // one rectangle per cell on the canvas.
+            std::vector<std::uint32_t> colours(static_cast<std::size_t>(cellsX) * cellsY);
+            img::ParallelRows(cellsX, [&](int i0, int i1) {
+                for (int i = i0; i < i1; ++i) {
+                    const int centreX = i * size + nVal;
+                    for (int j = 0; j < cellsY; ++j) {
+                        const int centreY = j * size + nVal;
+                        colours[static_cast<std::size_t>(i) * cellsY + j] =
+                            nType == 0 ? source.AtInside(centreX, centreY)
+                                       : fx::ApplyKernel(source, centreX, centreY, kernel.data(), size);
+                    }
+                }
+            }, static_cast<int>(std::max<std::int64_t>(1, 65536 / (std::int64_t{h} * size))));
+            // Cells never overlap, so columns of cells are painted side by side,
+            // each job with a Graphics of its own.
+            img::ParallelRows(cellsX, [&](int i0, int i1) {
+                img::Graphics paint(canvas.get());
+                for (int i = i0; i < i1; ++i)
+                    for (int j = 0; j < cellsY; ++j)
+                        paint.FillRectangle(colours[static_cast<std::size_t>(i) * cellsY + j],
+                                            img::Rect{i * size, j * size, size, size});
+            }, std::max(1, 64 / size));
+        }
+    } catch (const std::exception&) {
+        UnlockPixels();
+        return;
     }
     UnlockPixels();
     // Uncovered strips are transparent on the canvas and keep their pixels;
     // a cell colour with alpha below 255 blends over the cell.
     img::Graphics(CurrentImage()).DrawImage(*canvas, 0, 0);
+    KeepAsSpare(std::move(canvas));
 }
 
 void CImageEngine::Diffuse(std::int32_t nVal) {

@@ -150,17 +150,7 @@ bool CImageEngine::BeginEffect() {
     Pixels = ScratchPixels = nullptr;
     img::Bitmap* image = CurrentImage();
     if (!image) return false;
-    if (m_spareScratch && m_spareScratch->Width() == Widths[Current] && m_spareScratch->Height() == Heights[Current]) {
-        Scratch = std::move(m_spareScratch);
-        std::uint8_t* bits = Scratch->Bits();
-        const std::size_t rowBytes = static_cast<std::size_t>(Scratch->Stride());
-        img::ParallelRows(Scratch->Height(), [&](int y0, int y1) {
-            std::memset(bits + static_cast<std::size_t>(y0) * rowBytes, 0, static_cast<std::size_t>(y1 - y0) * rowBytes);
-        }, 64);
-    } else {
-        m_spareScratch.reset();
-        Scratch = img::Bitmap::Create(Widths[Current], Heights[Current]);
-    }
+    Scratch = ClearedBitmap(Widths[Current], Heights[Current]);
     if (!Scratch) return false;
     if (Scratch->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &ScratchLock) == img::Status::Ok)
         ScratchPixels = ScratchLock.Scan0;
@@ -195,8 +185,25 @@ void CImageEngine::EndEffect() {
             img::Graphics(image).DrawImage(*Scratch, img::Rect{0, 0, w, h});
         }
     }
-    m_spareScratch = std::move(Scratch);
+    KeepAsSpare(std::move(Scratch));
 }
+
+std::unique_ptr<img::Bitmap> CImageEngine::ClearedBitmap(int width, int height) {
+    std::unique_ptr<img::Bitmap> bitmap = std::move(m_spareScratch);
+    if (!bitmap || bitmap->Width() != width || bitmap->Height() != height ||
+        bitmap->Format() != img::PixelFormat::Argb32 || bitmap->Locked()) {
+        bitmap.reset();
+        return img::Bitmap::Create(width, height);
+    }
+    std::uint8_t* bits = bitmap->Bits();
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap->Stride());
+    img::ParallelRows(height, [&](int y0, int y1) {
+        std::memset(bits + static_cast<std::size_t>(y0) * rowBytes, 0, static_cast<std::size_t>(y1 - y0) * rowBytes);
+    }, 64);
+    return bitmap;
+}
+
+void CImageEngine::KeepAsSpare(std::unique_ptr<img::Bitmap> bitmap) { m_spareScratch = std::move(bitmap); }
 
 // The work may run out of memory for its tables; the frame is then closed
 // without its result (the history entry keeps an unchanged copy) and the

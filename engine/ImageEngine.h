@@ -188,6 +188,11 @@ private:
     // Replaces the whole history with one image (load, array, new image).
     void StartHistory(std::unique_ptr<img::Bitmap> image);
 
+    // A transparent bitmap of the size: the spare one when it fits (cleared),
+    // else a new one; null when it cannot be had. Give it back with KeepAsSpare.
+    std::unique_ptr<img::Bitmap> ClearedBitmap(int width, int height);
+    void KeepAsSpare(std::unique_ptr<img::Bitmap> bitmap);
+
     // The scratch image of the last effect, kept for the next one of the same
     // size: clearing mapped memory is much cheaper than faulting in fresh
     // zero pages from many cores at once.
