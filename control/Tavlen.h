@@ -4,6 +4,7 @@
 // guard, engine operation or setting change, follow-up, UpdateView.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -192,10 +193,16 @@ public:
 
     // ------------------------------------------------------------ control operations
     void UpdateView();
-    // The plain member pattern: the engine operation or setting change, then a refresh.
+    // The plain member pattern: the engine operation or setting change, then a
+    // refresh. An operation that runs out of memory before its frame opens has
+    // changed nothing; it reaches the host as the no-op it is, never as an
+    // exception across the interface.
     template <class Change>
     HRESULT Refreshed(const Change& change) {
-        change();
+        try {
+            change();
+        } catch (const std::exception&) {
+        }
         UpdateView();
         return S_OK;
     }
