@@ -99,6 +99,38 @@ ChannelTables AutocolorTables(const ChannelRanges& r) {
     return tables;
 }
 
+// The clipped levels of a histogram: low is the first value with at least
+// clip counts below it, high the last with at least clip counts above it
+// (0 when none qualifies); low stays below 255 and high above low. Where
+// zeroCounts is false a hit at value 0 does not count.
+struct Levels {
+    int Low = 0;
+    int High = 0;
+};
+
+Levels ClipLevels(const std::array<std::int64_t, 256>& counts, std::int64_t clip, bool zeroCounts) {
+    Levels l;
+    std::int64_t s = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (s >= clip && (zeroCounts || i > 0)) {
+            l.Low = i;
+            break;
+        }
+        s += counts[i];
+    }
+    s = 0;
+    for (int j = 255; j >= 0; --j) {
+        if (s >= clip) {
+            l.High = j;
+            break;
+        }
+        s += counts[j];
+    }
+    l.Low = std::min(l.Low, 254);
+    l.High = std::max(l.High, l.Low + 1);
+    return l;
+}
+
 // ------------------------------------------------------------ Autocontrast
 
 // One histogram of all three channels; clip a fifth of the pixel count of
@@ -108,27 +140,8 @@ ChannelTables AutocontrastTables(const fx::ChannelHistograms& h, std::size_t pix
     for (int v = 0; v < 256; ++v) all[v] = h.Counts[0][v] + h.Counts[1][v] + h.Counts[2][v];
     const std::int64_t clip = FivePercent(4 * static_cast<std::int64_t>(pixelCount));
 
-    int low = 0;
-    std::int64_t s = 0;
-    for (int i = 0; i < 256; ++i) {
-        if (s >= clip) {
-            low = i;
-            break;
-        }
-        s += all[i];
-    }
-    int high = 0;
-    s = 0;
-    for (int j = 255; j >= 0; --j) {
-        if (s >= clip) {
-            high = j;
-            break;
-        }
-        s += all[j];
-    }
-    low = std::min(low, 254);
-    high = std::max(high, low + 1);
-    const int range = high - low;
+    const Levels levels = ClipLevels(all, clip, true);
+    const int low = levels.Low, range = levels.High - levels.Low;
 
     ChannelTables tables;
     for (int i = 0; i < 256; ++i) {
@@ -143,27 +156,9 @@ ChannelTables AutocontrastTables(const fx::ChannelHistograms& h, std::size_t pix
 // Levels of one channel: the first value with at least clip counts below it
 // (value 0 never qualifies) and the last with at least clip counts above it.
 std::array<std::uint32_t, 256> LevelsTable(const std::array<std::int64_t, 256>& counts, std::int64_t clip) {
-    int low = 0;
-    std::int64_t s = counts[0];
-    for (int i = 1; i < 256; ++i) {
-        if (s >= clip) {
-            low = i;
-            break;
-        }
-        s += counts[i];
-    }
-    int high = 0;
-    s = 0;
-    for (int j = 255; j >= 0; --j) {
-        if (s >= clip) {
-            high = j;
-            break;
-        }
-        s += counts[j];
-    }
-    low = std::min(low, 254);
-    high = std::max(high, low + 1);
-    const double inverse = 1.0 / (high - low);
+    const Levels levels = ClipLevels(counts, clip, false);
+    const int low = levels.Low;
+    const double inverse = 1.0 / (levels.High - levels.Low);
 
     std::array<std::uint32_t, 256> t{};
     for (int i = 0; i < 256; ++i) t[i] = Clamp255(Trunc((i - low) * inverse * 255.0));

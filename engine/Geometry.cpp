@@ -22,6 +22,18 @@ void CImageEngine::RotateFlip(std::int32_t type) {
     UpdateOverflow();
 }
 
+// The new current image of a step that changed the size: it is an edit like
+// any other, and the view re-centres on it.
+void CImageEngine::FinishResizedStep(std::unique_ptr<img::Bitmap> image) {
+    Widths[Current] = image->Width();
+    Heights[Current] = image->Height();
+    Images[Current] = std::move(image);
+    CentreView();
+    Modified = true;
+    RedoCount = 0;
+    UpdateOverflow();
+}
+
 void CImageEngine::ScaleImage(double scaleX, double scaleY) {
     if (Count == 0 || Current < 0 || !(scaleX > 0) || !(scaleY > 0)) return;
     const int old = Current;
@@ -44,13 +56,7 @@ void CImageEngine::ScaleImage(double scaleX, double scaleY) {
         return;
     }
     img::Graphics(scaled.get()).DrawImage(*source, img::Rect{0, 0, newW, newH});
-    Images[Current] = std::move(scaled);
-    Widths[Current] = newW;
-    Heights[Current] = newH;
-    ViewCentre = {ViewWidth / 2, ViewHeight / 2};
-    Modified = true;
-    RedoCount = 0;
-    UpdateOverflow();
+    FinishResizedStep(std::move(scaled));
 }
 
 void CImageEngine::CropImage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
@@ -85,13 +91,7 @@ void CImageEngine::CropImage(std::int32_t x, std::int32_t y, std::int32_t width,
                     from.Scan0 + static_cast<std::size_t>(top + j) * from.Stride + static_cast<std::size_t>(left) * 4, rowBytes);
     cropped->UnlockBits(&to);
     source->UnlockBits(&from);
-    Images[Current] = std::move(cropped);
-    Widths[Current] = cropW;
-    Heights[Current] = cropH;
-    ViewCentre = {ViewWidth / 2, ViewHeight / 2};
-    Modified = true;
-    RedoCount = 0;
-    UpdateOverflow();
+    FinishResizedStep(std::move(cropped));
 }
 
 bool CImageEngine::ComputeHistogram(int channel) {

@@ -185,6 +185,8 @@ private:
     // Current and, when the slot it reaches holds a bitmap of the given size,
     // hands that bitmap back for reuse instead of destroying it.
     std::unique_ptr<img::Bitmap> AdvanceRing(int width, int height);
+    // Makes a bitmap of a new size the current image of the step AdvanceRing began.
+    void FinishResizedStep(std::unique_ptr<img::Bitmap> image);
     // Replaces the whole history with one image (load, array, new image).
     void StartHistory(std::unique_ptr<img::Bitmap> image);
 
