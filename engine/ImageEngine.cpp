@@ -1,6 +1,7 @@
 // History ring, pixel access and the effect frames of CImageEngine.
 #include "engine/ImageEngine.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 
@@ -176,11 +177,24 @@ void CImageEngine::EndEffect() {
         auto* dst = reinterpret_cast<std::uint32_t*>(image->Bits());
         const auto* src = reinterpret_cast<const std::uint32_t*>(Scratch->Bits());
         if (image->Format() == img::PixelFormat::Argb32 && Scratch->Width() == w && Scratch->Height() == h) {
-            // Source-over of the scratch image at its own size, pixel onto pixel.
+            // Source-over of the scratch image at its own size, pixel onto
+            // pixel. Most effects write every pixel opaque, and then the
+            // scratch image simply is the result: its memory changes places
+            // with the image's instead of being blended in.
+            std::atomic<bool> opaque{true};
             img::ParallelRows(h, [&](int y0, int y1) {
-                const std::size_t off = static_cast<std::size_t>(y0) * w;
-                img::BlendRow(src + off, dst + off, static_cast<int>(static_cast<std::size_t>(y1 - y0) * w));
+                const std::uint32_t* p = src + static_cast<std::size_t>(y0) * w;
+                const std::size_t n = static_cast<std::size_t>(y1 - y0) * w;
+                std::uint32_t all = 0xFF000000u;
+                for (std::size_t i = 0; i < n; ++i) all &= p[i];
+                if (all != 0xFF000000u) opaque = false;
             }, 64);
+            if (!(opaque && img::Bitmap::SwapBits(*image, *Scratch))) {
+                img::ParallelRows(h, [&](int y0, int y1) {
+                    const std::size_t off = static_cast<std::size_t>(y0) * w;
+                    img::BlendRow(src + off, dst + off, static_cast<int>(static_cast<std::size_t>(y1 - y0) * w));
+                }, 64);
+            }
         } else {
             img::Graphics(image).DrawImage(*Scratch, img::Rect{0, 0, w, h});
         }

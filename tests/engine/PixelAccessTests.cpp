@@ -84,3 +84,33 @@ TEST(PixelAccess, WorkThatRunsOutOfMemoryClosesTheFrame) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// An effect that writes every pixel opaque hands its scratch memory to the
+// image; one that leaves pixels transparent is blended. Both give the formula's
+// result, and the next effect starts from a clean scratch image.
+TEST(PixelAccess, OpaqueResultsReplaceAndOthersBlend) {
+    CImageEngine e;
+    test::LoadPixels(e, 8, 5, [](int x, int y) { return 0x80000000u | static_cast<std::uint32_t>(x * 16 + y); });
+    ASSERT_TRUE(e.RunEffect([](const std::uint32_t*, std::uint32_t* dst, int w, int h) {
+        for (int i = 0; i < w * h; ++i) dst[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
+    }));
+    EXPECT_EQ(test::PixelAt(e, 3, 2), 0xFF000000u | 19u);
+    const auto opaque = test::AllPixels(e);
+    ASSERT_TRUE(e.RunEffect([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+        for (int i = 0; i < w * h; ++i) {
+            EXPECT_EQ(dst[i], 0u);  // a clean scratch image, whatever the last effect left in it
+            if (i % 2) dst[i] = src[i] ^ 0x00FFFFFFu;
+        }
+    }));
+    const auto mixed = test::AllPixels(e);
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        EXPECT_EQ(mixed[i], i % 2 ? (opaque[i] ^ 0x00FFFFFFu) : opaque[i]) << i;
+    e.Undo();
+    EXPECT_EQ(test::AllPixels(e), opaque);  // the history kept its own copy
+}
+
+}  // namespace
+}  // namespace orv
