@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that Orvanta's build, tests and benchmarks use.
-# Idempotent; run as root (or through sudo) on Debian 12.
+# Idempotent; run as root (or through sudo) on Debian 12. With --fuzz it also
+# installs clang and its runtime for the libFuzzer targets.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,9 @@ packages=(
   libtbb-dev
   libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   SUDO=sudo
