@@ -9,17 +9,33 @@
 
 namespace orv {
 
+// The turn is written straight from the current image into the new history
+// slot: one pass and one buffer, where a copy then an in-place turn would
+// take two of each.
 void CImageEngine::RotateFlip(std::int32_t type) {
     if (type < 0 || type > 7) return;
-    if (!PushHistory()) return;
-    ViewCentre = {ViewWidth / 2, ViewHeight / 2};
-    img::Bitmap* image = Images[Current].get();
-    image->RotateFlip(type);
-    // Read back rather than derived from the type: a rotation that could not
-    // get its memory leaves the copy as it was.
-    Widths[Current] = image->Width();
-    Heights[Current] = image->Height();
-    UpdateOverflow();
+    if (Count == 0 || Current < 0 || Widths[Current] < 1 || Heights[Current] < 1) return;
+    if (type == 0) {
+        // Still an undoable step, holding an equal image.
+        if (PushHistory()) {
+            CentreView();
+            UpdateOverflow();
+        }
+        return;
+    }
+    const int old = Current;
+    const img::Bitmap* source = Images[old].get();
+    if (!source || source->Locked() || source->Format() != img::PixelFormat::Argb32) return;
+    int w = 0, h = 0;
+    img::Bitmap::RotatedSize(type, Widths[old], Heights[old], &w, &h);
+    std::unique_ptr<img::Bitmap> turned = AdvanceRing(w, h);
+    if (!turned) turned = img::Bitmap::Create(w, h);
+    if (!turned) {
+        Current = old;
+        return;
+    }
+    img::Bitmap::RotateFlipInto(*source, type, *turned);
+    FinishResizedStep(std::move(turned));
 }
 
 // The new current image of a step that changed the size: it is an edit like

@@ -1,5 +1,8 @@
 #include "platform/imaging/Bitmap.h"
 
+#include "platform/imaging/Parallel.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -131,41 +134,73 @@ Status Bitmap::SetPixel(int x, int y, std::uint32_t argb) {
     return Status::Ok;
 }
 
+namespace {
+
+// Walks the destination in tiles so that reads down source columns stay in
+// cache; each destination pixel (dx, dy) reads its source directly.
+template <class Pixel>
+void TurnPixels(const std::uint8_t* src, int srcStride, int w, int h, int type, std::uint8_t* dst, int dstStride,
+                int nw, int nh) {
+    const int turns = type & 3;
+    const bool flip = type >= 4;
+    constexpr int Tile = 64;
+    const int tileRows = (nh + Tile - 1) / Tile;
+    ParallelRows(tileRows, [&](int r0, int r1) {
+        for (int ty = r0 * Tile; ty < std::min(nh, r1 * Tile); ty += Tile) {
+            for (int tx = 0; tx < nw; tx += Tile) {
+                const int yEnd = std::min(nh, ty + Tile), xEnd = std::min(nw, tx + Tile);
+                for (int dy = ty; dy < yEnd; ++dy) {
+                    auto* d = reinterpret_cast<Pixel*>(dst + static_cast<std::size_t>(dy) * dstStride);
+                    for (int dx = tx; dx < xEnd; ++dx) {
+                        const int fx = flip ? nw - 1 - dx : dx;  // position before the mirror
+                        int sx, sy;
+                        // A clockwise quarter turn puts source (x, y) at (h - 1 - y, x).
+                        switch (turns) {
+                            case 0: sx = fx; sy = dy; break;
+                            case 1: sx = dy; sy = h - 1 - fx; break;
+                            case 2: sx = w - 1 - fx; sy = h - 1 - dy; break;
+                            default: sx = w - 1 - dy; sy = fx; break;
+                        }
+                        d[dx] = reinterpret_cast<const Pixel*>(src + static_cast<std::size_t>(sy) * srcStride)[sx];
+                    }
+                }
+            }
+        }
+    }, 1);
+}
+
+struct Rgb {
+    std::uint8_t c[3];
+};
+
+}  // namespace
+
+Status Bitmap::RotateFlipInto(const Bitmap& src, int type, Bitmap& dst) {
+    if (type < 0 || type > 7 || &src == &dst) return Status::InvalidParameter;
+    if (src.m_locked || dst.m_locked) return Status::WrongState;
+    int nw = 0, nh = 0;
+    RotatedSize(type, src.m_width, src.m_height, &nw, &nh);
+    if (dst.m_width != nw || dst.m_height != nh || dst.m_format != src.m_format) return Status::InvalidParameter;
+    if (src.m_format == PixelFormat::Argb32)
+        TurnPixels<std::uint32_t>(src.m_bits, src.m_stride, src.m_width, src.m_height, type, dst.m_bits, dst.m_stride, nw, nh);
+    else
+        TurnPixels<Rgb>(src.m_bits, src.m_stride, src.m_width, src.m_height, type, dst.m_bits, dst.m_stride, nw, nh);
+    return Status::Ok;
+}
+
 Status Bitmap::RotateFlip(int type) {
     if (type < 0 || type > 7) return Status::InvalidParameter;
     if (m_locked) return Status::WrongState;
     if (type == 0) return Status::Ok;
-    const int turns = type & 3;
-    const bool flip = type >= 4;
-    const int w = m_width, h = m_height;
-    const int nw = (turns & 1) ? h : w;
-    const int nh = (turns & 1) ? w : h;
-    const int bpp = m_format == PixelFormat::Argb32 ? 4 : 3;
-    const int nstride = StrideFor(nw, m_format);
-    auto* out = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(nstride) * nh, 1));
-    if (!out) return Status::OutOfMemory;
-    // For every destination pixel (dx, dy) find its source. A clockwise quarter
-    // turn puts source (x, y) at (h - 1 - y, x).
-    for (int dy = 0; dy < nh; ++dy) {
-        std::uint8_t* d = out + static_cast<std::size_t>(dy) * nstride;
-        for (int dx = 0; dx < nw; ++dx) {
-            const int fx = flip ? nw - 1 - dx : dx;  // position before the mirror
-            int sx, sy;
-            switch (turns) {
-                case 0: sx = fx; sy = dy; break;
-                case 1: sx = dy; sy = h - 1 - fx; break;
-                case 2: sx = w - 1 - fx; sy = h - 1 - dy; break;
-                default: sx = w - 1 - dy; sy = fx; break;
-            }
-            std::memcpy(d + static_cast<std::size_t>(dx) * bpp,
-                        m_bits + static_cast<std::size_t>(sy) * m_stride + static_cast<std::size_t>(sx) * bpp, bpp);
-        }
-    }
-    std::free(m_bits);
-    m_bits = out;
+    int nw = 0, nh = 0;
+    RotatedSize(type, m_width, m_height, &nw, &nh);
+    std::unique_ptr<Bitmap> turned = Create(nw, nh, m_format);
+    if (!turned) return Status::OutOfMemory;
+    RotateFlipInto(*this, type, *turned);
+    std::swap(m_bits, turned->m_bits);
     m_width = nw;
     m_height = nh;
-    m_stride = nstride;
+    m_stride = turned->m_stride;
     return Status::Ok;
 }
 

@@ -60,6 +60,15 @@ public:
     // Rotations clockwise in quarter turns (0..3), 4..7 the same followed by a
     // left-right mirror.
     Status RotateFlip(int type);
+    // The same turn written into another bitmap of the same format whose size
+    // is the turned size (dst must not be src).
+    static Status RotateFlipInto(const Bitmap& src, int type, Bitmap& dst);
+    // Width and height after turning a w x h image by the type.
+    static void RotatedSize(int type, int w, int h, int* rw, int* rh) {
+        const bool quarter = (type & 1) != 0;
+        *rw = quarter ? h : w;
+        *rh = quarter ? w : h;
+    }
 
     // Direct access for the platform's own operations (graphics, codecs).
     std::uint8_t* Bits() { return m_bits; }

@@ -205,3 +205,39 @@ TEST(Parallel, CoversEveryRowOnceWhateverTheThreads) {
 
 }  // namespace
 }  // namespace orv::img
+
+namespace orv::img {
+namespace {
+
+// Larger than one tile in both directions, so the tiled, parallel walk is
+// checked against the pixel-by-pixel rule for every type.
+TEST(Bitmap, RotateFlipIntoMatchesThePixelRuleOnLargeImages) {
+    const int w = 131, h = 70;
+    auto src = Bitmap::Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) src->SetPixel(x, y, static_cast<std::uint32_t>(y * w + x));
+    for (int type = 0; type < 8; ++type) {
+        int rw = 0, rh = 0;
+        Bitmap::RotatedSize(type, w, h, &rw, &rh);
+        auto dst = Bitmap::Create(rw, rh);
+        ASSERT_EQ(Bitmap::RotateFlipInto(*src, type, *dst), Status::Ok);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Clockwise quarter turns, then the mirror.
+                int tx = x, ty = y, cw = w, ch = h;
+                for (int t = 0; t < (type & 3); ++t) {
+                    const int nx = ch - 1 - ty, ny = tx;
+                    tx = nx;
+                    ty = ny;
+                    std::swap(cw, ch);
+                }
+                if (type >= 4) tx = cw - 1 - tx;
+                ASSERT_EQ(At(*dst, tx, ty), static_cast<std::uint32_t>(y * w + x)) << "type " << type;
+            }
+    }
+    auto wrong = Bitmap::Create(w, h);
+    EXPECT_EQ(Bitmap::RotateFlipInto(*src, 1, *wrong), Status::InvalidParameter);  // not the turned size
+}
+
+}  // namespace
+}  // namespace orv::img
