@@ -35,6 +35,7 @@ HRESULT CTavlen::FinalConstruct() {
 }
 
 void CTavlen::FinalRelease() {
+    m_events.DisconnectAll();
     m_backBuffer.reset();
     m_engine.Empty();
     m_clipboardBitmap.reset();
@@ -47,6 +48,11 @@ HRESULT CTavlen::QueryInterface(REFIID riid, void** object) {
     *object = nullptr;
     if (riid == IID_ITavlen || riid == IID_IDispatch || riid == IID_IUnknown) {
         *object = static_cast<ITavlen*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (riid == IID_IConnectionPointContainer) {
+        *object = static_cast<IConnectionPointContainer*>(this);
         AddRef();
         return S_OK;
     }

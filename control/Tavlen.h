@@ -10,6 +10,7 @@
 
 #include "control/ITavlen.h"
 #include "engine/ImageEngine.h"
+#include "platform/com/ConnectionPoints.h"
 #include "platform/imaging/Bitmap.h"
 
 namespace orv {
@@ -24,7 +25,7 @@ constexpr OLE_COLOR OleColorFromArgb(std::uint32_t argb) {
 }
 constexpr VARIANT_BOOL ToVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
 
-class CTavlen final : public ITavlen {
+class CTavlen final : public ITavlen, public IConnectionPointContainer {
 public:
     // Creates a control with one reference held by the caller (construction and
     // FinalConstruct). Null when it cannot be created.
@@ -34,6 +35,18 @@ public:
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
+
+    // IConnectionPointContainer: the one connection point, for _ITavlenEvents.
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+
+    // The events, fired synchronously to every connected sink in connection order.
+    void Fire_OnDropFile(BSTR FileName);
+    void Fire_OnTrackPointMouseDown(LONG X, LONG Y);
+    void Fire_OnTrackPointMouseMove(LONG X, LONG Y);
+    void Fire_OnTrackPointMouseUp(LONG X, LONG Y);
+    void Fire_OnHitApplyRotate();
+    void Fire_OnHitCancelRotate();
+    void Fire_OnHitCloseScrollWindow();
 
     // IDispatch
     HRESULT GetTypeInfoCount(UINT* count) override;
@@ -226,6 +239,7 @@ private:
     HRESULT ZoomStep(bool changed);
 
     std::atomic<ULONG> m_refs{1};
+    ConnectionPoint m_events{this, DIID__ITavlenEvents};
 
     // ------------------------------------------------------------ state record
     CImageEngine m_engine;

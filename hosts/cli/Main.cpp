@@ -93,6 +93,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvanta: --window: the control window is not built yet\n");
         return cli::ExitNotBuilt;
     }
+    // Events the control fires print as they happen.
+    cli::EventPrinter printer(stdout);
+    ComPtr<IConnectionPointContainer> container;
+    ComPtr<IConnectionPoint> events;
+    DWORD cookie = 0;
+    if (SUCCEEDED(control->QueryInterface(IID_IConnectionPointContainer, container.OutVoid())) &&
+        SUCCEEDED(container->FindConnectionPoint(DIID__ITavlenEvents, events.Out())))
+        events->Advise(&printer, &cookie);
+    struct Disconnect {
+        ComPtr<IConnectionPoint>& point;
+        DWORD cookie;
+        ~Disconnect() {
+            if (point && cookie) point->Unadvise(cookie);
+        }
+    } disconnect{events, cookie};
     cli::ScriptRunner runner(control.Get(), stdout);
     for (const Line& line : lines) {
         const cli::Outcome o = runner.Run(line.text);

@@ -359,6 +359,36 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
     return {ExitNotBuilt, command + " needs the control window, which is not built yet"};
 }
 
+HRESULT EventPrinter::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid != IID_IDispatch && riid != IID_IUnknown && riid != DIID__ITavlenEvents) return E_NOINTERFACE;
+    *object = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT EventPrinter::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT EventPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+    const MemberInfo* event = FindMember(TavlenEvents(), id, MemberKind::Method);
+    if (!event) return DISP_E_MEMBERNOTFOUND;
+    std::string line = std::string("event ") + event->Name;
+    const UINT count = params ? params->cArgs : 0;
+    for (UINT k = count; k-- > 0;) {  // the last argument stands first
+        Variant text;
+        line += ' ';
+        if (SUCCEEDED(ConvertArgument(params->rgvarg[k], VT_BSTR, &text))) line += Utf8FromBstr(text.bstrVal);
+    }
+    std::fprintf(m_out, "%s\n", line.c_str());
+    std::fflush(m_out);
+    return S_OK;
+}
+
 bool PrintHelp(std::FILE* out, const std::string& name) {
     if (!name.empty()) {
         bool found = false;

@@ -34,6 +34,25 @@ private:
     std::FILE* m_out;
 };
 
+// Prints every event the control fires as "event NAME ARG ...", arguments in
+// declaration order (strings as they are, numbers in decimal).
+class EventPrinter final : public IDispatch {
+public:
+    explicit EventPrinter(std::FILE* out) : m_out(out) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; }  // owned by the host's main
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, UINT* argErr) override;
+
+private:
+    std::FILE* m_out;
+    ULONG m_refs = 0;
+};
+
 // The grammar and the member list for --help; one member when name is given.
 // Returns false when no member has that name.
 bool PrintHelp(std::FILE* out, const std::string& name);

@@ -56,6 +56,7 @@ constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHresult(0x8002000Fu);
 constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHresult(0x8002802Bu);
 constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHresult(0x80040200u);
+constexpr HRESULT CONNECT_E_CANNOTCONNECT = MakeHresult(0x80040202u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }

@@ -1,0 +1,66 @@
+#include "platform/com/ConnectionPoints.h"
+
+namespace orv {
+
+const IID IID_IConnectionPoint = {0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+const IID IID_IConnectionPointContainer = {0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+
+HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid != IID_IConnectionPoint && riid != IID_IUnknown) return E_NOINTERFACE;
+    *object = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
+    if (!iid) return E_POINTER;
+    *iid = m_iid;
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+    if (!container) return E_POINTER;
+    *container = m_container;
+    m_container->AddRef();
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+    if (!sink || !cookie) return E_POINTER;
+    *cookie = 0;
+    ComPtr<IDispatch> dispatch;
+    if (FAILED(sink->QueryInterface(m_iid, dispatch.OutVoid())) &&
+        FAILED(sink->QueryInterface(IID_IDispatch, dispatch.OutVoid())))
+        return CONNECT_E_CANNOTCONNECT;
+    *cookie = m_nextCookie++;
+    m_sinks.emplace_back(*cookie, std::move(dispatch));
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
+    for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it)
+        if (it->first == cookie) {
+            m_sinks.erase(it);
+            return S_OK;
+        }
+    return CONNECT_E_NOCONNECTION;
+}
+
+void ConnectionPoint::Fire(DISPID id, std::vector<VARIANT> args) {
+    // A snapshot, since a handler may advise or unadvise sinks, itself included;
+    // a sink that an earlier handler disconnected is skipped.
+    const auto sinks = m_sinks;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    for (const auto& [cookie, sink] : sinks) {
+        bool connected = false;
+        for (const auto& s : m_sinks) connected = connected || s.first == cookie;
+        if (!connected) continue;
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        Variant ignored;
+        sink->Invoke(id, IID_NULL, 1024, DISPATCH_METHOD, &params, &ignored, nullptr, nullptr);
+    }
+}
+
+}  // namespace orv

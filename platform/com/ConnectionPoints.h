@@ -1,0 +1,62 @@
+#pragma once
+// Outgoing interfaces: a connection point keeps the sinks that hosts advise,
+// in the order they connected, and fires events to each through IDispatch.
+#include <utility>
+#include <vector>
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/Interfaces.h"
+
+namespace orv {
+
+extern const IID IID_IConnectionPoint;
+extern const IID IID_IConnectionPointContainer;
+
+struct IConnectionPointContainer;
+
+struct IConnectionPoint : IUnknown {
+    virtual HRESULT GetConnectionInterface(IID* iid) = 0;
+    virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
+    // The sink must answer the outgoing interface or IDispatch.
+    virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+    virtual HRESULT Unadvise(DWORD cookie) = 0;
+protected:
+    ~IConnectionPoint() = default;
+};
+
+struct IConnectionPointContainer : IUnknown {
+    virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
+protected:
+    ~IConnectionPointContainer() = default;
+};
+
+// A connection point embedded in its container: it shares the container's
+// reference count, as the container owns it.
+class ConnectionPoint final : public IConnectionPoint {
+public:
+    ConnectionPoint(IConnectionPointContainer* container, const IID& iid) : m_container(container), m_iid(iid) {}
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return m_container->AddRef(); }
+    ULONG Release() override { return m_container->Release(); }
+    HRESULT GetConnectionInterface(IID* iid) override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+    HRESULT Unadvise(DWORD cookie) override;
+
+    // Calls every sink, in connection order, with a method call of the DISPID
+    // and the arguments (given first-to-last; sinks receive them reversed, as
+    // IDispatch passes them), locale 1024. Results are ignored.
+    void Fire(DISPID id, std::vector<VARIANT> args);
+    std::size_t SinkCount() const { return m_sinks.size(); }
+    // Drops every sink (the container is going away).
+    void DisconnectAll() { m_sinks.clear(); }
+
+private:
+    IConnectionPointContainer* m_container;
+    IID m_iid;
+    DWORD m_nextCookie = 1;
+    std::vector<std::pair<DWORD, ComPtr<IDispatch>>> m_sinks;
+};
+
+}  // namespace orv
