@@ -186,31 +186,11 @@ TEST(ArtisticAquarelle, RadiusZeroAndNegativeSharpenTwice) {
 
 // ---------------------------------------------------------------- history and guards
 
-struct StepCase {
-    const char* name;
-    std::function<void(CImageEngine&)> op;
-    bool makesStep;
-};
+using oracle::StepCase;
 
 class ArtisticHistory : public ::testing::TestWithParam<StepCase> {};
 
-TEST_P(ArtisticHistory, OneStepOrNone) {
-    const StepCase& c = GetParam();
-    const std::vector<std::uint32_t> px = oracle::RandomPixels(9, 8, 21);
-    CImageEngine e;
-    oracle::LoadImage(e, 9, 8, px);
-    c.op(e);
-    if (!c.makesStep) {
-        EXPECT_FALSE(e.UndoEnable());
-        EXPECT_EQ(AllPixels(e), px);
-        return;
-    }
-    EXPECT_NE(AllPixels(e), px);
-    ASSERT_TRUE(e.UndoEnable());
-    e.Undo();
-    EXPECT_EQ(AllPixels(e), px);
-    EXPECT_FALSE(e.UndoEnable()) << "more than one history step";
-}
+TEST_P(ArtisticHistory, OneStepOrNone) { oracle::ExpectOneStepOrNone(GetParam(), 21); }
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, ArtisticHistory,

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "effects/EffectMath.h"
 #include "effects/Kernel.h"
@@ -257,6 +260,37 @@ inline std::vector<std::uint32_t> RandomPixels(int w, int h, std::uint32_t seed)
         p = a << 24 | c;
     }
     return v;
+}
+
+// ---------------------------------------------------------------- history checks
+
+struct StepCase {
+    const char* name;
+    std::function<void(CImageEngine&)> op;
+    bool makesStep;
+};
+
+// An accepted effect makes exactly one undoable step that changes the pixels;
+// a rejected one changes nothing, makes no step and draws no random value.
+inline void ExpectOneStepOrNone(const StepCase& c, std::uint32_t seed) {
+    const std::vector<std::uint32_t> px = RandomPixels(9, 8, seed);
+    CImageEngine e;
+    LoadImage(e, 9, 8, px);
+    crt::SeedRand(5);
+    const int firstDraw = crt::Rand();
+    crt::SeedRand(5);
+    c.op(e);
+    if (!c.makesStep) {
+        EXPECT_FALSE(e.UndoEnable());
+        EXPECT_EQ(test::AllPixels(e), px);
+        EXPECT_EQ(crt::Rand(), firstDraw) << "a rejected call must not draw";
+        return;
+    }
+    EXPECT_NE(test::AllPixels(e), px);
+    ASSERT_TRUE(e.UndoEnable());
+    e.Undo();
+    EXPECT_EQ(test::AllPixels(e), px);
+    EXPECT_FALSE(e.UndoEnable()) << "more than one history step";
 }
 
 }  // namespace orv::oracle

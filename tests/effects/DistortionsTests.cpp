@@ -169,35 +169,11 @@ TEST(DistortionsDiffuse, OffsetsComeFromTheDrawsColumnByColumn) {
 
 // ---------------------------------------------------------------- history and guards
 
-struct StepCase {
-    const char* name;
-    std::function<void(CImageEngine&)> op;
-    bool makesStep;
-};
+using oracle::StepCase;
 
 class DistortionsHistory : public ::testing::TestWithParam<StepCase> {};
 
-TEST_P(DistortionsHistory, OneStepOrNone) {
-    const StepCase& c = GetParam();
-    const std::vector<std::uint32_t> px = oracle::RandomPixels(9, 8, 31);
-    CImageEngine e;
-    oracle::LoadImage(e, 9, 8, px);
-    crt::SeedRand(5);
-    const int firstDraw = crt::Rand();
-    crt::SeedRand(5);
-    c.op(e);
-    if (!c.makesStep) {
-        EXPECT_FALSE(e.UndoEnable());
-        EXPECT_EQ(AllPixels(e), px);
-        EXPECT_EQ(crt::Rand(), firstDraw) << "a rejected call must not draw";
-        return;
-    }
-    EXPECT_NE(AllPixels(e), px);
-    ASSERT_TRUE(e.UndoEnable());
-    e.Undo();
-    EXPECT_EQ(AllPixels(e), px);
-    EXPECT_FALSE(e.UndoEnable()) << "more than one history step";
-}
+TEST_P(DistortionsHistory, OneStepOrNone) { oracle::ExpectOneStepOrNone(GetParam(), 31); }
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, DistortionsHistory,
