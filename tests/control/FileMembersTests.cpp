@@ -1,22 +1,14 @@
 // The file, pixel-array and histogram members as a host sees them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "tests/TestSupport.h"
+#include "tests/platform/TempDir.h"
 
 namespace orv {
 namespace {
 
-std::filesystem::path ScratchDir() {
-    const char* base = std::getenv("ORVANTA_TEST_TMP");
-    std::filesystem::path dir = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-    dir /= "members-" + std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 struct Arrays {
     static SafeArrayPtr Bytes(const std::vector<std::uint8_t>& b) {
@@ -88,7 +80,8 @@ TEST(FileMembers, FailedLoadsKeepThePresentImage) {
         EXPECT_EQ(b, VARIANT_TRUE);
     };
     VARIANT_BOOL ok = VARIANT_TRUE;
-    Bstr missing((ScratchDir() / "no-such-file.png").string());
+    test::TempDir dir;
+    Bstr missing(dir.File("no-such-file.png"));
     c->LoadImage(missing.Get(), &ok);
     EXPECT_EQ(ok, VARIANT_FALSE);
     unchanged();
@@ -110,10 +103,10 @@ TEST(FileMembers, FailedLoadsKeepThePresentImage) {
 }
 
 TEST(FileMembers, SaveAndLoadThroughTheMembers) {
-    const auto dir = ScratchDir();
+    test::TempDir dir;
     auto c = test::NewControl();
     VARIANT_BOOL ok = VARIANT_TRUE;
-    Bstr path((dir / "saved.png").string());
+    Bstr path(dir.File("saved.png"));
     c->SaveImage(path.Get(), 4, &ok);
     EXPECT_EQ(ok, VARIANT_FALSE);  // no image
     c->put_BitmapBackColor(0x00336699u);
@@ -128,7 +121,7 @@ TEST(FileMembers, SaveAndLoadThroughTheMembers) {
     EXPECT_EQ(q, 0);
     c->SaveImage(path.Get(), 5, &ok);
     EXPECT_EQ(ok, VARIANT_FALSE);
-    EXPECT_FALSE(std::filesystem::exists(dir / "saved.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("saved.png")));
     c->SaveImage(path.Get(), 4, &ok);
     EXPECT_EQ(ok, VARIANT_TRUE);
     VARIANT_BOOL modified = VARIANT_TRUE;
@@ -144,7 +137,6 @@ TEST(FileMembers, SaveAndLoadThroughTheMembers) {
     EXPECT_EQ(b, VARIANT_FALSE);
     other->get_Modified(&b);
     EXPECT_EQ(b, VARIANT_FALSE);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FileMembers, HistogramArrays) {
