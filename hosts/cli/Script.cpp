@@ -264,13 +264,18 @@ std::string FormatResult(const VARIANT& v) {
     }
 }
 
+// The member's DISPID, resolved the way any late-binding host resolves it.
+bool LookUp(ITavlen* control, const std::string& name, DISPID* id) {
+    std::u16string wide = Utf16FromUtf8(name);
+    LPOLESTR names[] = {wide.data()};
+    return SUCCEEDED(control->GetIDsOfNames(IID_NULL, names, 1, 0, id));
+}
+
 }  // namespace
 
 Outcome ScriptRunner::RunCall(const std::string& name, std::vector<Token>& args, bool print) {
-    std::u16string wide = Utf16FromUtf8(name);
-    LPOLESTR names[] = {wide.data()};
     DISPID id = DISPID_UNKNOWN;
-    if (FAILED(m_control->GetIDsOfNames(IID_NULL, names, 1, 0, &id))) return {ExitError, "unknown member " + name};
+    if (!LookUp(m_control, name, &id)) return {ExitError, "unknown member " + name};
     const MemberInfo* member = FindMember(TavlenMembers(), name, MemberKind::Method);
     if (!member) member = FindMember(TavlenMembers(), name, MemberKind::Get);
     const std::string canonical = member ? member->Name : name;
@@ -304,10 +309,8 @@ Outcome ScriptRunner::RunCall(const std::string& name, std::vector<Token>& args,
 }
 
 Outcome ScriptRunner::RunPut(const std::string& name, Token& value) {
-    std::u16string wide = Utf16FromUtf8(name);
-    LPOLESTR names[] = {wide.data()};
     DISPID id = DISPID_UNKNOWN;
-    if (FAILED(m_control->GetIDsOfNames(IID_NULL, names, 1, 0, &id))) return {ExitError, "unknown member " + name};
+    if (!LookUp(m_control, name, &id)) return {ExitError, "unknown member " + name};
     const MemberInfo* member = FindMember(TavlenMembers(), name, MemberKind::Put);
     if (!member) return {ExitError, name + " is not a property that can be put"};
     Variant v;
