@@ -10,6 +10,7 @@
 // mouse handlers read from a track.
 #include <cstdint>
 
+#include "engine/ImageEngine.h"
 #include "platform/imaging/Drawing.h"
 #include "platform/imaging/Graphics.h"
 
@@ -49,6 +50,14 @@ public:
     virtual void Tick() {}
     // Places the point of the track point (the crosshair).
     virtual void PlacePoint(std::int32_t, std::int32_t) {}
+    // Moves the stored window points through map after a zoom change, so the
+    // shape stays over the same image pixels; clientWidth x clientHeight is
+    // the client rectangle (the regions keep their corners inside it).
+    virtual void Remap(FunctionRef<IntPoint(IntPoint)> /*map*/, std::int32_t /*clientWidth*/,
+                       std::int32_t /*clientHeight*/) {}
+    // The rectangle the current image occupies in the window (the regions
+    // keep themselves inside it).
+    virtual void SetImageFrame(const ViewRect& /*frame*/) {}
 
     // Index of the handle being dragged, -1 when none (0: the whole object,
     // for the placed tracks and the track point).

@@ -25,4 +25,13 @@ void TrackTable::DrawTrack(std::int32_t code, img::Graphics& g) {
     if (CTrack* track = At(code)) track->Draw(g);
 }
 
+void TrackTable::SetImageFrame(std::int32_t code, const ViewRect& frame) {
+    if (CTrack* track = At(code)) track->SetImageFrame(frame);
+}
+
+void TrackTable::RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
+                            std::int32_t clientHeight) {
+    if (CTrack* track = At(code)) track->Remap(map, clientWidth, clientHeight);
+}
+
 }  // namespace orv::view
