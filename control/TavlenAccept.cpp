@@ -1,4 +1,4 @@
-// The shape tracks of the control and Accept, which draws the active tool's
+// Accept, which draws the active tool's
 // track into the current image as one history step.
 #include <memory>
 
@@ -7,14 +7,6 @@
 #include "tracks/LineTrack.h"
 
 namespace orv {
-
-void CTavlen::MakeTracks() {
-    m_trackTable.Set(1, std::make_unique<CLineTrack>(m_pen));
-    m_trackTable.Set(6, std::make_unique<CArcTrack>(m_pen));
-    m_trackTable.Set(8, std::make_unique<CEllipseTrack>(m_pen, m_brush));
-    m_trackTable.Set(9, std::make_unique<CPieTrack>(m_pen, m_brush));
-    m_trackTable.Set(11, std::make_unique<CRectangleTrack>(m_pen, m_brush));
-}
 
 void CTavlen::CommitTrack() {
     if (m_engine.Count < 1) return;

@@ -1,0 +1,24 @@
+// The track objects of the control, one per drawing tool code.
+#include <memory>
+
+#include "control/Tavlen.h"
+#include "tracks/BoxTracks.h"
+#include "tracks/LineTrack.h"
+
+namespace orv {
+
+void CTavlen::MakeTracks() {
+    m_trackTable.Set(1, std::make_unique<CLineTrack>(m_pen));
+    m_trackTable.Set(6, std::make_unique<CArcTrack>(m_pen));
+    m_trackTable.Set(8, std::make_unique<CEllipseTrack>(m_pen, m_brush));
+    m_trackTable.Set(9, std::make_unique<CPieTrack>(m_pen, m_brush));
+    m_trackTable.Set(11, std::make_unique<CRectangleTrack>(m_pen, m_brush));
+
+    // The point lists.
+
+    // The regions.
+
+    // The track point.
+}
+
+}  // namespace orv
