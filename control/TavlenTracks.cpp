@@ -4,6 +4,7 @@
 #include "control/Tavlen.h"
 #include "tracks/BoxTracks.h"
 #include "tracks/LineTrack.h"
+#include "tracks/MarkerTrack.h"
 
 namespace orv {
 
@@ -19,6 +20,7 @@ void CTavlen::MakeTracks() {
     // The regions.
 
     // The track point.
+    m_trackTable.Set(21, std::make_unique<CMarkerTrack>());
 }
 
 }  // namespace orv

@@ -14,10 +14,6 @@ constexpr double DegreesToRadians = 0.0174532925;
 constexpr double RadiansToDegrees = 57.29577957855229;
 constexpr double FullTurn = 6.2831853;
 
-bool In(const img::Rect& r, std::int32_t x, std::int32_t y) {
-    return x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height;
-}
-
 // Handles 0, 6 and 7 lie on the x1 side; their boxes start one pixel further left.
 bool OnX1Side(std::int32_t i) { return i == 0 || i == 6 || i == 7; }
 
@@ -57,7 +53,14 @@ img::Point CBoxTrack::HandlePoint(std::int32_t i) const {
     }
 }
 
-bool CBoxTrack::InBounds(std::int32_t x, std::int32_t y) const { return In(Bounds, x, y); }
+bool CBoxTrack::InBounds(std::int32_t x, std::int32_t y) const { return Inside(Bounds, x, y); }
+
+void CBoxTrack::Remap(FunctionRef<IntPoint(IntPoint)> map, std::int32_t, std::int32_t) {
+    if (X1 < 0 || Y1 < 0) return;  // empty
+    const IntPoint a = map(IntPoint{X1, Y1});
+    const IntPoint b = map(IntPoint{X2, Y2});
+    X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
+}
 
 void CBoxTrack::DragHandle(std::int32_t x, std::int32_t y) {
     switch (Handle) {
@@ -121,7 +124,7 @@ void CBoxTrack::MouseDown(std::int32_t, std::int32_t x, std::int32_t y) {
             return;
         }
     }
-    if (In(Box(), x, y)) AnchorX = x, AnchorY = y;
+    if (Inside(Box(), x, y)) AnchorX = x, AnchorY = y;
 }
 
 bool CBoxTrack::MouseMove(std::int32_t x, std::int32_t y) {
@@ -170,9 +173,9 @@ std::int32_t CBoxTrack::HitCursor(std::int32_t x, std::int32_t y) {
     for (std::int32_t i = 0; i < 8; ++i) {
         const img::Point h = HandlePoint(i);
         const img::Rect hit{h.X - r - (OnX1Side(i) ? 1 : 0), h.Y - r, 2 * r + 1, 2 * r + 1};
-        if (In(hit, x, y)) return kinds[i];
+        if (Inside(hit, x, y)) return kinds[i];
     }
-    return In(Box(), x, y) ? 5 : 0;
+    return Inside(Box(), x, y) ? 5 : 0;
 }
 
 void CBoxTrack::DrawBase(img::Graphics& graphics) const {

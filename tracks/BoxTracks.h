@@ -16,6 +16,8 @@ public:
     void MouseUp(std::int32_t x, std::int32_t y) override;
     std::int32_t HoverCursor(std::int32_t x, std::int32_t y) override { return HitCursor(x, y); }
     bool SecondPointSet() const override { return X2 >= 0 && Y2 >= 0; }
+    // Both corners, while the box holds a shape.
+    void Remap(FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth, std::int32_t clientHeight) override;
 
     // The cursor kind over (x, y): a resize kind over a handle, 5 inside the
     // box, 0 elsewhere and while the box is being drawn.

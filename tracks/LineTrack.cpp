@@ -10,10 +10,6 @@ void CLineTrack::Reset() {
     Y = {-1, -1};
 }
 
-bool CLineTrack::Inside(std::int32_t x, std::int32_t y) const {
-    return x >= Bounds.X && x < Bounds.X + Bounds.Width && y >= Bounds.Y && y < Bounds.Y + Bounds.Height;
-}
-
 bool CLineTrack::OnPoint(std::size_t i, std::int32_t x, std::int32_t y) const {
     const std::int32_t r = HandleRadius(m_pen.Width);
     return x >= X[i] - r && x < X[i] + r + 2 && y >= Y[i] - r && y < Y[i] + r + 2;
@@ -35,7 +31,7 @@ void CLineTrack::MouseDown(std::int32_t, std::int32_t x, std::int32_t y) {
 }
 
 bool CLineTrack::MouseMove(std::int32_t x, std::int32_t y) {
-    if (!Inside(x, y)) return false;
+    if (!Inside(Bounds, x, y)) return false;
     if (Handle >= 0) {
         X[static_cast<std::size_t>(Handle)] = x;
         Y[static_cast<std::size_t>(Handle)] = y;
@@ -50,7 +46,7 @@ bool CLineTrack::MouseMove(std::int32_t x, std::int32_t y) {
 }
 
 void CLineTrack::MouseUp(std::int32_t x, std::int32_t y) {
-    if (Inside(x, y)) {
+    if (Inside(Bounds, x, y)) {
         if (Handle >= 0) {
             X[static_cast<std::size_t>(Handle)] = x;
             Y[static_cast<std::size_t>(Handle)] = y;
@@ -77,6 +73,16 @@ void CLineTrack::Draw(img::Graphics& graphics) {
 std::int32_t CLineTrack::HitCursor(std::int32_t x, std::int32_t y) const {
     if (X[0] < 0 || Y[0] < 0 || X[1] < 0 || Y[1] < 0) return 0;
     return OnPoint(0, x, y) || OnPoint(1, x, y) ? 6 : 0;
+}
+
+void CLineTrack::Remap(FunctionRef<IntPoint(IntPoint)> map, std::int32_t, std::int32_t) {
+    if (X[0] < 0 || Y[0] < 0) return;  // no line
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (X[i] < 0 || Y[i] < 0) continue;  // the end of a line just started
+        const IntPoint p = map(IntPoint{X[i], Y[i]});
+        X[i] = p.X;
+        Y[i] = p.Y;
+    }
 }
 
 }  // namespace orv

@@ -19,6 +19,8 @@ public:
     void Draw(img::Graphics& graphics) override;
     std::int32_t HoverCursor(std::int32_t x, std::int32_t y) override { return HitCursor(x, y); }
     bool SecondPointSet() const override { return X[1] >= 0 && Y[1] >= 0; }
+    // The end points that are set.
+    void Remap(FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth, std::int32_t clientHeight) override;
 
     // 6 over an end point of a drawn line, else 0.
     std::int32_t HitCursor(std::int32_t x, std::int32_t y) const;
@@ -28,7 +30,6 @@ public:
     std::array<std::int32_t, 2> Y{-1, -1};
 
 private:
-    bool Inside(std::int32_t x, std::int32_t y) const;
     bool OnPoint(std::size_t i, std::int32_t x, std::int32_t y) const;
     PenSettings& m_pen;
 };

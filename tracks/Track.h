@@ -69,6 +69,12 @@ public:
     bool HandlesVisible = true;
 };
 
+// Whether (x, y) lies in the rectangle, right and bottom edges excluded.
+constexpr bool Inside(const img::Rect& r, std::int32_t x, std::int32_t y) {
+    return x >= r.X && std::int64_t{x} < std::int64_t{r.X} + r.Width && y >= r.Y &&
+           std::int64_t{y} < std::int64_t{r.Y} + r.Height;
+}
+
 // The half side of the square handles for a pen of the width given: 3 up to
 // width 1, else the whole part of the width plus 1.
 std::int32_t HandleRadius(float penWidth);
