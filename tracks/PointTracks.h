@@ -137,8 +137,9 @@ public:
     void Draw(img::Graphics& graphics) override;
 };
 
-// A chain of cubic Bezier segments. The list runs C0 A1 C1 C0 A2 C1 ...:
-// indexes 1, 4, 7, ... are anchors on the curve, 2, 5, 8, ... the outgoing
+// A chain of cubic Bezier segments. The list runs incoming control point,
+// anchor, outgoing control point, incoming, anchor, outgoing, ...: indexes
+// 1, 4, 7, ... are the anchors on the curve, 2, 5, 8, ... the outgoing
 // control points of the anchor before them, 0, 3, 6, ... the incoming control
 // points of the anchor after them. Each click after an incoming control point
 // places an anchor and its outgoing control point, the mirror of the incoming

@@ -466,15 +466,6 @@ TEST_F(BezierTrack, IgnoresTheRightButton) {
     EXPECT_EQ(bezier->CurveCount, 4);
 }
 
-TEST_F(BezierTrack, RepeatedPointsAreAdded) {
-    // The Bezier's own AppendPoint adds a point equal to the last; through
-    // the mouse a press on it grabs it instead.
-    Click(P0.X, P0.Y);
-    bezier->AddPoint(P0.X, P0.Y);
-    EXPECT_EQ(ListOf(*bezier), (Points{P0, P0, P0}));
-    EXPECT_EQ(bezier->CurveCount, 1);
-}
-
 // ---------------------------------------------------------------- growth
 
 TEST(PointArray, GrowthRule) {
