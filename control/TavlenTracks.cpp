@@ -1,10 +1,12 @@
 // The track objects of the control, one per drawing tool code.
 #include <memory>
+#include <utility>
 
 #include "control/Tavlen.h"
 #include "tracks/BoxTracks.h"
 #include "tracks/LineTrack.h"
 #include "tracks/MarkerTrack.h"
+#include "tracks/PointTracks.h"
 
 namespace orv {
 
@@ -16,6 +18,14 @@ void CTavlen::MakeTracks() {
     m_trackTable.Set(11, std::make_unique<CRectangleTrack>(m_pen, m_brush));
 
     // The point lists.
+    m_trackTable.Set(2, std::make_unique<CPolylineTrack>(m_pen));
+    auto pencil = std::make_unique<CPolylineTrack>(m_pen);
+    pencil->HandlesVisible = false;
+    m_trackTable.Set(3, std::move(pencil));
+    m_trackTable.Set(4, std::make_unique<CCurveTrack>(m_pen));
+    m_trackTable.Set(5, std::make_unique<CClosedCurveTrack>(m_pen, m_brush));
+    m_trackTable.Set(10, std::make_unique<CPolygonTrack>(m_pen, m_brush));
+    m_trackTable.Set(13, std::make_unique<CBezierTrack>(m_pen));
 
     // The regions.
 
