@@ -4,6 +4,7 @@
 #include "control/Tavlen.h"
 #include "tracks/BoxTracks.h"
 #include "tracks/LineTrack.h"
+#include "tracks/RegionTracks.h"
 
 namespace orv {
 
@@ -17,6 +18,9 @@ void CTavlen::MakeTracks() {
     // The point lists.
 
     // The regions.
+    m_trackTable.Set(17, std::make_unique<CRegionTrack>(m_pen));
+    m_trackTable.Set(18, std::make_unique<CSelectionTrack>(m_pen));
+    m_trackTable.Set(19, std::make_unique<CRegionTrack>(m_pen));
 
     // The track point.
 }
