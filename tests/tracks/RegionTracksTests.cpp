@@ -187,8 +187,16 @@ TEST_F(RegionTrack, TheBottomRightCornerStopsAtTheImageAndFollowsBackInside) {
     // bottom stays where it was.
     Drag(350, 180);
     EXPECT_EQ(Of(*crop), (Corners{150, 100, LastX, 210}));
-    Up(350, 180);  // released off the image: nothing more
+    Up(350, 180);
     EXPECT_EQ(Of(*crop), (Corners{150, 100, LastX, 210}));
+
+    // Released off the image straight after a move inside it, the corner
+    // stays where that move put it.
+    Down(LastX, 210);
+    ASSERT_EQ(crop->Handle, 4);
+    Drag(280, 200);
+    Up(380, 180);
+    EXPECT_EQ(Of(*crop), (Corners{150, 100, 280, 200}));
 }
 
 TEST_F(RegionTrack, TheTopEdgeGoesToTheImageTopWhereverThePointerLeavesIt) {
@@ -264,6 +272,15 @@ TEST_F(RegionTrack, PressingOutsideAfterHoveringAndDraggingMovesNothing) {
     Drag(350, 260);
     Up(350, 260);
     EXPECT_EQ(Of(*crop), Drawn);
+
+    // Nor after a handle inside the region was dragged: the press on the
+    // handle does not count as a grab of the whole region.
+    Stroke(150, 150, 160, 150);  // the left edge
+    ASSERT_EQ(Of(*crop), (Corners{160, 100, 250, 200}));
+    Down(140, 150);
+    Drag(141, 150);
+    Up(141, 150);
+    EXPECT_EQ(Of(*crop), (Corners{160, 100, 250, 200}));
 }
 
 TEST_F(RegionTrack, CursorsOverCornersEdgesInsideAndOutside) {
