@@ -7,6 +7,7 @@
 #include "tracks/LineTrack.h"
 #include "tracks/MarkerTrack.h"
 #include "tracks/PointTracks.h"
+#include "tracks/RegionTracks.h"
 
 namespace orv {
 
@@ -28,6 +29,9 @@ void CTavlen::MakeTracks() {
     m_trackTable.Set(13, std::make_unique<CBezierTrack>(m_pen));
 
     // The regions.
+    m_trackTable.Set(17, std::make_unique<CRegionTrack>(m_pen));
+    m_trackTable.Set(18, std::make_unique<CSelectionTrack>(m_pen));
+    m_trackTable.Set(19, std::make_unique<CRegionTrack>(m_pen));
 
     // The track point.
     m_trackTable.Set(21, std::make_unique<CMarkerTrack>());
