@@ -346,6 +346,12 @@ private:
     void PaintFreehandStroke(std::int32_t code);
     // Draws the active tool's track into the current image (Accept).
     void CommitTrack();
+    void CommitLine(CTrack& track);
+    void CommitPointList(CTrack& track);
+    void CommitBox(CTrack& track);
+    void CommitCrop(CTrack& track);
+    // A window point as the image pixel under it, at the present zoom.
+    IntPoint ToImage(std::int32_t x, std::int32_t y) const;
     void MakeTracks();
     std::unique_ptr<view::Navigator> m_navigator;
     std::unique_ptr<view::RotateControls> m_rotateControls;

@@ -9,7 +9,6 @@ HRESULT CTavlen::DrawImage(BSTR) { return E_NOTIMPL; }
 HRESULT CTavlen::Copy() { return E_NOTIMPL; }
 HRESULT CTavlen::Paste() { return E_NOTIMPL; }
 HRESULT CTavlen::Cut() { return E_NOTIMPL; }
-HRESULT CTavlen::SelectAll() { return E_NOTIMPL; }
 HRESULT CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
 HRESULT CTavlen::get_ScrollWindowColor(OLE_COLOR*) { return E_NOTIMPL; }

@@ -37,4 +37,17 @@ void CTavlen::MakeTracks() {
     m_trackTable.Set(21, std::make_unique<CMarkerTrack>());
 }
 
+HRESULT CTavlen::SelectAll() {
+    return Guarded([&] {
+        if (m_engine.Count < 1) return;
+        SetPaintStatus(view::SelectionTool);
+        // The selection spreads over the image frame; it is not complete
+        // until a release, and the view refreshes with the selection's timer.
+        if (auto* selection = dynamic_cast<CSelectionTrack*>(Track(view::SelectionTool))) {
+            selection->SetImageFrame(m_engine.ImageViewRect());
+            selection->SelectFrame();
+        }
+    });
+}
+
 }  // namespace orv

@@ -20,6 +20,8 @@ protected:
         control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(400, 300));
         LoadPixels(control.Engine(), 400, 300, [](int, int) { return 0xFFFFFFFFu; });
         control.Engine().CentreView();
+        // The resize hands the image frame of the new image to the regions.
+        control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(400, 300));
     }
     void TearDown() override {
         control.WindowProc(ui::WM_DESTROY, 0, 0);
