@@ -62,51 +62,12 @@ void CBoxTrack::Remap(FunctionRef<IntPoint(IntPoint)> map, std::int32_t, std::in
     X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
 }
 
-void CBoxTrack::DragHandle(std::int32_t x, std::int32_t y) {
-    switch (Handle) {
-        case 0: X1 = x, Y1 = y; break;
-        case 1: Y1 = y; break;
-        case 2: X2 = x, Y1 = y; break;
-        case 3: X2 = x; break;
-        case 4: X2 = x, Y2 = y; break;
-        case 5: Y2 = y; break;
-        case 6: X1 = x, Y2 = y; break;
-        case 7: X1 = x; break;
-        default: break;
-    }
-}
+void CBoxTrack::DragHandle(std::int32_t x, std::int32_t y) { MoveHandle(Corners(), Handle, x, y); }
 
-void CBoxTrack::Normalise() {
-    if (X1 > X2) {
-        std::swap(X1, X2);
-        switch (Handle) {
-            case 0: Handle = 2; break;
-            case 2: Handle = 0; break;
-            case 7: Handle = 3; break;
-            case 3: Handle = 7; break;
-            case 6: Handle = 4; break;
-            case 4: Handle = 6; break;
-            default: break;
-        }
-    }
-    if (Y1 > Y2) {
-        std::swap(Y1, Y2);
-        switch (Handle) {
-            case 0: Handle = 6; break;
-            case 6: Handle = 0; break;
-            case 1: Handle = 5; break;
-            case 5: Handle = 1; break;
-            case 2: Handle = 4; break;
-            case 4: Handle = 2; break;
-            default: break;
-        }
-    }
-}
+void CBoxTrack::Normalise() { NormaliseCorners(Corners(), Handle); }
 
 bool CBoxTrack::KeepInBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    if (InBounds(X1, Y1) && InBounds(X2, Y2)) return true;
-    X1 = x1, Y1 = y1, X2 = x2, Y2 = y2;
-    return false;
+    return KeepCornersInside(Corners(), Bounds, x1, y1, x2, y2);
 }
 
 void CBoxTrack::MouseDown(std::int32_t, std::int32_t x, std::int32_t y) {

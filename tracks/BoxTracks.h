@@ -51,6 +51,7 @@ private:
     void Normalise();
     // Puts the corners back when one of them has left the bounds.
     bool KeepInBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    CornerRefs Corners() { return {X1, Y1, X2, Y2}; }
 };
 
 class CRectangleTrack : public CBoxTrack {

@@ -59,7 +59,7 @@ void CPointTrack::Reset() {
 }
 
 bool CPointTrack::InBounds(std::int32_t x, std::int32_t y) const {
-    return x >= Bounds.X && x < Bounds.X + Bounds.Width && y >= Bounds.Y && y < Bounds.Y + Bounds.Height;
+    return Inside(Bounds, x, y);
 }
 
 std::int32_t CPointTrack::HitPoint(std::int32_t x, std::int32_t y) const {

@@ -9,10 +9,6 @@ namespace orv {
 
 namespace {
 
-bool In(const img::Rect& r, std::int32_t x, std::int32_t y) {
-    return x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height;
-}
-
 // The pointer is this close to an edge, in pixels, to grab it.
 constexpr std::int32_t EdgeReach = 4;
 
@@ -44,10 +40,10 @@ void CRegionTrack::SelectFrame() {
 }
 
 bool CRegionTrack::InFrame(std::int32_t x, std::int32_t y) const {
-    return In(img::Rect{Frame.Left, Frame.Top, Frame.Width, Frame.Height}, x, y);
+    return Inside(img::Rect{Frame.Left, Frame.Top, Frame.Width, Frame.Height}, x, y);
 }
 
-bool CRegionTrack::InBounds(std::int32_t x, std::int32_t y) const { return In(Bounds, x, y); }
+bool CRegionTrack::InBounds(std::int32_t x, std::int32_t y) const { return Inside(Bounds, x, y); }
 
 std::int32_t CRegionTrack::HandleAt(std::int32_t x, std::int32_t y) const {
     const std::int32_t r = HandleRadius(m_pen.Width);
@@ -65,17 +61,7 @@ std::int32_t CRegionTrack::HandleAt(std::int32_t x, std::int32_t y) const {
 
 void CRegionTrack::DragHandle(std::int32_t x, std::int32_t y) {
     if (InFrame(x, y)) {
-        switch (Handle) {
-            case 0: X1 = x, Y1 = y; break;
-            case 1: Y1 = y; break;
-            case 2: X2 = x, Y1 = y; break;
-            case 3: X2 = x; break;
-            case 4: X2 = x, Y2 = y; break;
-            case 5: Y2 = y; break;
-            case 6: X1 = x, Y2 = y; break;
-            case 7: X1 = x; break;
-            default: break;
-        }
+        MoveHandle(Corners(), Handle, x, y);
         return;
     }
     // Outside the frame a side stops at the frame's edge it was dragged
@@ -114,37 +100,10 @@ void CRegionTrack::DragHandle(std::int32_t x, std::int32_t y) {
     }
 }
 
-void CRegionTrack::Normalise() {
-    if (X1 > X2) {
-        std::swap(X1, X2);
-        switch (Handle) {
-            case 0: Handle = 2; break;
-            case 2: Handle = 0; break;
-            case 7: Handle = 3; break;
-            case 3: Handle = 7; break;
-            case 6: Handle = 4; break;
-            case 4: Handle = 6; break;
-            default: break;
-        }
-    }
-    if (Y1 > Y2) {
-        std::swap(Y1, Y2);
-        switch (Handle) {
-            case 0: Handle = 6; break;
-            case 6: Handle = 0; break;
-            case 1: Handle = 5; break;
-            case 5: Handle = 1; break;
-            case 2: Handle = 4; break;
-            case 4: Handle = 2; break;
-            default: break;
-        }
-    }
-}
+void CRegionTrack::Normalise() { NormaliseCorners(Corners(), Handle); }
 
 bool CRegionTrack::KeepInBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    if (InBounds(X1, Y1) && InBounds(X2, Y2)) return true;
-    X1 = x1, Y1 = y1, X2 = x2, Y2 = y2;
-    return false;
+    return KeepCornersInside(Corners(), Bounds, x1, y1, x2, y2);
 }
 
 void CRegionTrack::MouseDown(std::int32_t, std::int32_t x, std::int32_t y) {
@@ -157,7 +116,7 @@ void CRegionTrack::MouseDown(std::int32_t, std::int32_t x, std::int32_t y) {
         return;
     }
     Handle = HandleAt(x, y);
-    if (Handle < 0 && In(Region(), x, y)) AnchorX = x, AnchorY = y;
+    if (Handle < 0 && Inside(Region(), x, y)) AnchorX = x, AnchorY = y;
 }
 
 bool CRegionTrack::MouseMove(std::int32_t x, std::int32_t y) {
@@ -221,7 +180,7 @@ std::int32_t CRegionTrack::HitCursor(std::int32_t x, std::int32_t y) const {
         case 2: case 6: return 4;
         case 1: case 5: return 1;
         case 3: case 7: return 2;
-        default: return In(Region(), x, y) ? 5 : 0;
+        default: return Inside(Region(), x, y) ? 5 : 0;
     }
 }
 
@@ -232,7 +191,7 @@ void CRegionTrack::Remap(FunctionRef<IntPoint(IntPoint)> map, std::int32_t clien
     const img::Rect client{0, 0, clientWidth, clientHeight};
     // A corner pushed off the client area would leave the region half off
     // the window: the old corners stay instead.
-    if (!In(client, a.X, a.Y) || !In(client, b.X, b.Y)) return;
+    if (!Inside(client, a.X, a.Y) || !Inside(client, b.X, b.Y)) return;
     X1 = a.X, Y1 = a.Y, X2 = b.X, Y2 = b.Y;
 }
 

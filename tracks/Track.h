@@ -81,4 +81,23 @@ std::int32_t HandleRadius(float penWidth);
 // A square handle of radius r around (x, y): black, framed in white.
 void DrawHandle(img::Graphics& graphics, std::int32_t x, std::int32_t y, std::int32_t r);
 
+// The two corners of a box-shaped track (box shapes, regions) and the eight
+// handles on its outline: 0 (x1, y1), 1 top, 2 (x2, y1), 3 right, 4 (x2, y2),
+// 5 bottom, 6 (x1, y2), 7 left.
+struct CornerRefs {
+    std::int32_t& X1;
+    std::int32_t& Y1;
+    std::int32_t& X2;
+    std::int32_t& Y2;
+};
+// Moves the sides of the handle to the point.
+void MoveHandle(CornerRefs c, std::int32_t handle, std::int32_t x, std::int32_t y);
+// Puts the corners in order; the handle held turns with them so that it
+// stays under the pointer when the box turns inside out.
+void NormaliseCorners(CornerRefs c, std::int32_t& handle);
+// Puts back the saved corners when one of them lies outside the bounds;
+// whether they were inside.
+bool KeepCornersInside(CornerRefs c, const img::Rect& bounds, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2);
+
 }  // namespace orv
