@@ -79,13 +79,21 @@ HRESULT CTavlen::LoadFromImageArray(SAFEARRAY** pArray, LONG Width, LONG Height,
             });
             SafeArrayUnaccessData(a);
             *result = ToVariantBool(loaded);
+            // The new image may have another size: the regions follow its frame.
+            if (loaded) RefreshImageFrames();
         }
         UpdateView();
         return S_OK;
     });
 }
 
-HRESULT CTavlen::RotateFlip(LONG nType) { return Refreshed([&] { m_engine.RotateFlip(nType); }); }
+HRESULT CTavlen::RotateFlip(LONG nType) {
+    // A quarter turn swaps the sides: the regions follow the new frame.
+    return Refreshed([&] {
+        m_engine.RotateFlip(nType);
+        RefreshImageFrames();
+    });
+}
 
 HRESULT CTavlen::ScaleImage(DOUBLE ScaleX, DOUBLE ScaleY) {
     return Guarded([&] {
