@@ -78,7 +78,7 @@ void CPointTrack::MouseDown(std::int32_t button, std::int32_t x, std::int32_t y)
         if (hit >= 0)
             Handle = hit;
         else
-            m_points.Append({x, y});  // a second click on the same spot adds a second vertex
+            m_points.Append({x, y});  // also a point equal to the last one
     } else if (button == RightButton) {
         const std::int32_t hit = HitPoint(x, y);
         if (hit >= 0) m_points.RemoveAt(hit);
