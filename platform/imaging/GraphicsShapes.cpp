@@ -1,9 +1,8 @@
 // The shape calls of Graphics. A shape is built as flattened figures in world
 // coordinates, mapped to device pixels, cut to a guard rectangle around the
-// visible area when it reaches far beyond it, rasterised by cairo without
-// antialiasing into coverage masks band by band, and blended by Composite.
-#include <cairo.h>
-
+// visible area when it reaches far beyond it, rasterised without antialiasing
+// into coverage masks band by band (platform/imaging/Shapes.h), and blended by
+// Composite.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "platform/imaging/Graphics.h"
 #include "platform/imaging/Parallel.h"
 #include "platform/imaging/Raster.h"
+#include "platform/imaging/Shapes.h"
 
 namespace orv::img {
 
@@ -20,25 +20,10 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 // Largest distance, in device pixels, between a flattened curve and the curve.
 constexpr double Tolerance = 0.1;
-// GDI-style default miter limit (miter length over pen width).
-constexpr double MiterLimit = 10.0;
 // Rows rasterised and blended per job.
 constexpr int BandRows = 32;
 // Largest joined band (pixels) when narrow bands are joined.
 constexpr double MergedBandPixels = 1 << 17;  // at most Composite's grain, so a band blends on its own thread
-
-struct PointD {
-    double x = 0, y = 0;
-};
-
-struct Figure {
-    std::vector<PointD> pts;
-    bool closed = false;
-    double dashStart = 0;  // world length along the figure before its first point (after a cut)
-    double top = 0, bottom = 0;  // device rows the points reach (set once in device space)
-};
-
-using Figures = std::vector<Figure>;
 
 // Upper bound of the factor by which the matrix stretches a length.
 double Stretch(const Matrix& m) {
@@ -227,83 +212,6 @@ std::vector<PointD> ClipPolygon(const std::vector<PointD>& in, const Box& box) {
     return cur;
 }
 
-struct Job {
-    Figures figs;       // device coordinates
-    bool stroke = false;
-    FillMode mode = FillMode::Winding;
-    // Stroke settings in world units; linear is the world matrix without its translation.
-    double width = 1;
-    std::vector<double> dashes;
-    double dashOffset = 0;
-    cairo_matrix_t linear{};
-    double pad = 1;      // device pixels a stroke reaches beyond its path
-    bool thin = false;   // a pen of at most one device pixel: drawn as one-pixel lines
-    Rect region;         // device pixels to rasterise
-};
-
-// Adds the figure to the path in band coordinates. A figure that does not
-// reach the band's rows (widened by the pad) changes no pixel in it: it
-// crosses none of the band's scan lines.
-void AddPath(cairo_t* cr, const Figure& f, const Rect& band, double pad) {
-    if (f.bottom < band.Y - pad || f.top > double(band.Y) + band.Height + pad) return;
-    const double ox = 0.5 - band.X, oy = 0.5 - band.Y;  // pixel centres on integer device coordinates
-    cairo_move_to(cr, f.pts[0].x + ox, f.pts[0].y + oy);
-    for (std::size_t i = 1; i < f.pts.size(); ++i) cairo_line_to(cr, f.pts[i].x + ox, f.pts[i].y + oy);
-    if (f.closed) cairo_close_path(cr);
-}
-
-// Rasterises the job inside the band into the mask; false when cairo fails.
-bool RasteriseBand(const Job& job, const Rect& band, CoverageMask& mask) {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, band.Width);
-    mask.X = band.X;
-    mask.Y = band.Y;
-    mask.Width = stride;
-    mask.Height = band.Height;
-    mask.Alpha.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(band.Height), 0);
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(mask.Alpha.data(), CAIRO_FORMAT_A8, band.Width, band.Height, stride);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    if (!job.stroke) {
-        cairo_set_fill_rule(cr, job.mode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        for (const Figure& f : job.figs) AddPath(cr, f, band, job.pad);
-        cairo_fill(cr);
-    } else {
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cr, MiterLimit);
-        // Figures that start where their dash pattern starts share one stroke;
-        // a figure cut out of a longer one continues the pattern where it was.
-        auto stroke = [&](double start) {
-            cairo_save(cr);
-            cairo_set_matrix(cr, &job.linear);
-            cairo_set_line_width(cr, job.width);
-            if (!job.dashes.empty())
-                cairo_set_dash(cr, job.dashes.data(), static_cast<int>(job.dashes.size()), job.dashOffset + start);
-            cairo_stroke(cr);
-            cairo_restore(cr);
-        };
-        bool any = false;
-        for (const Figure& f : job.figs)
-            if (f.dashStart == 0 || job.dashes.empty()) {
-                AddPath(cr, f, band, job.pad);
-                any = true;
-            }
-        if (any) stroke(0);
-        if (!job.dashes.empty())
-            for (const Figure& f : job.figs)
-                if (f.dashStart != 0) {
-                    AddPath(cr, f, band, job.pad);
-                    stroke(f.dashStart);
-                }
-    }
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    return ok;
-}
-
 // Columns of the band that the job can touch: the figures' edges that cross
 // the band's rows, widened by the pad. Empty when nothing reaches the band.
 Rect BandColumns(const Job& job, const Rect& band) {
@@ -470,7 +378,7 @@ public:
         for (const float d : pen.DashPattern()) job.dashes.push_back(d * job.width);
         job.dashOffset = pen.DashOffset() * job.width;
         if (!Finite(job.dashOffset)) job.dashOffset = 0;
-        cairo_matrix_init(&job.linear, m.M11, m.M12, m.M21, m.M22, 0, 0);
+        job.linear = {m.M11, m.M12, m.M21, m.M22};
         job.thin = std::abs(width) * std::sqrt(det) <= 1.0 + 1e-6;
         job.pad = job.thin ? 2 : job.width * Stretch(m) / 2 * MiterLimit + 2;
         if (!Finite(job.pad) || job.pad > 1e6) return Status::Ok;
