@@ -11,14 +11,16 @@ enable_testing()
 
 # Tests that exercise what only the Linux backend has (the codec libraries
 # used directly, POSIX files, FIFOs and devices, shared-library layering,
-# the scripting host run as a child process).
+# the scripting host run as a child process, the registry file). On Windows
+# the registry is the system's: regsvr32 and the scripting tests cover it.
 set(ORVANTA_LINUX_ONLY_TESTS
   tests/platform/CodecTests.cpp
   tests/platform/FilesTests.cpp
   tests/engine/ImageFilesTests.cpp
   tests/engine/ImageFileStreamsTests.cpp
   tests/LayeringTests.cpp
-  tests/cli/CommandLineTests.cpp)
+  tests/cli/CommandLineTests.cpp
+  tests/control/ModuleRegistryTests.cpp)
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 foreach(linuxOnly ${ORVANTA_LINUX_ONLY_TESTS})
   list(REMOVE_ITEM ORVANTA_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linuxOnly})

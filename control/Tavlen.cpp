@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "platform/com/Server.h"
 #include "view/ViewRender.h"
 
 namespace orv {
@@ -13,8 +14,9 @@ const IID DIID__ITavlenEvents = {0x6C1E0A53, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 
 const CLSID CLSID_Tavlen = {0x6C1E0A54, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
 const GUID LIBID_OrvantaLib = {0x6C1E0A51, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
 
-CTavlen::CTavlen() = default;
-CTavlen::~CTavlen() = default;
+// Every live control keeps the server loaded.
+CTavlen::CTavlen() { server::Lock(); }
+CTavlen::~CTavlen() { server::Unlock(); }
 
 ITavlen* CTavlen::Create() {
     auto* control = new (std::nothrow) CTavlen();

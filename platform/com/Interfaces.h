@@ -7,6 +7,7 @@ namespace orv {
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
 extern const IID IID_NULL;
+extern const IID IID_IClassFactory;
 
 struct IUnknown {
     virtual HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) = 0;
@@ -52,6 +53,13 @@ struct IDispatch : IUnknown {
                            VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) = 0;
 protected:
     ~IDispatch() = default;
+};
+
+struct IClassFactory : IUnknown {
+    virtual HRESULT ORV_STDCALL CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;
+    virtual HRESULT ORV_STDCALL LockServer(BOOL lock) = 0;
+protected:
+    ~IClassFactory() = default;
 };
 
 }  // namespace orv
