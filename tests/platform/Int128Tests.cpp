@@ -60,8 +60,8 @@ std::vector<WideUInt128> Values() {
         U(Ones, 0xFFFFFFFF00000000u), U(Top | 1, 0), U(0x0123456789ABCDEFu, 0xFEDCBA9876543210u)};
     std::mt19937_64 random(0x5EED1234u);
     for (int k = 0; k < 48; ++k) {
-        const WideUInt128 bits = U(random(), random());
-        v.push_back(bits >> static_cast<int>(random() % 128));
+        const std::uint64_t high = random(), low = random();  // in this order on every compiler
+        v.push_back(U(high, low) >> static_cast<int>(random() % 128));
     }
     return v;
 }
@@ -69,7 +69,10 @@ std::vector<WideUInt128> Values() {
 std::vector<std::uint64_t> Values64() {
     std::vector<std::uint64_t> v = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0x1FFFFFFFFu, Top - 1, Top, Ones - 1, Ones};
     std::mt19937_64 random(0xABCDEFu);
-    for (int k = 0; k < 40; ++k) v.push_back(random() >> (random() % 64));
+    for (int k = 0; k < 40; ++k) {
+        const std::uint64_t bits = random();
+        v.push_back(bits >> (random() % 64));
+    }
     return v;
 }
 
