@@ -33,9 +33,9 @@ constexpr WideUInt128 WideMultiply(std::uint64_t a, std::uint64_t b) noexcept;
 class WideUInt128 {
 public:
     constexpr WideUInt128() noexcept = default;
-    // Any standard integer, converted as to the builtin: sign-extended.
+    // Any standard integer, implicitly and as into the builtin: sign-extended.
     template <std::integral T>
-    constexpr WideUInt128(T v) noexcept  // NOLINT(google-explicit-constructor): builtins convert implicitly
+    constexpr WideUInt128(T v) noexcept
         : m_lo(static_cast<std::uint64_t>(v)), m_hi(Extension(v)) {}
 
     static constexpr WideUInt128 FromHalves(std::uint64_t high, std::uint64_t low) noexcept { return {high, low, 0}; }
@@ -205,7 +205,7 @@ class WideInt128 {
 public:
     constexpr WideInt128() noexcept = default;
     template <std::integral T>
-    constexpr WideInt128(T v) noexcept : m_bits(v) {}  // NOLINT(google-explicit-constructor)
+    constexpr WideInt128(T v) noexcept : m_bits(v) {}
     // The same 128 bits, read as two's complement (and back, below).
     explicit constexpr WideInt128(WideUInt128 bits) noexcept : m_bits(bits) {}
     explicit constexpr operator WideUInt128() const noexcept { return m_bits; }
