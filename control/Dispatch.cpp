@@ -7,6 +7,7 @@
 #include "control/MemberTable.h"
 #include "control/Tavlen.h"
 #include "control/TypeInfo.h"
+#include "platform/com/Server.h"
 #include "platform/com/VariantConvert.h"
 
 namespace orv {
@@ -26,6 +27,13 @@ HRESULT ORV_STDCALL CTavlen::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
         if (!info) return E_POINTER;
         *info = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
+        // The system's type information of the DLL's type library where there
+        // is one; our own, read from the member table, otherwise.
+        void* system = nullptr;
+        if (SUCCEEDED(server::ModuleTypeInfo(IID_ITavlen, &system))) {
+            *info = static_cast<ITypeInfo*>(system);
+            return S_OK;
+        }
         *info = CreateTavlenTypeInfo();
         return *info ? S_OK : E_OUTOFMEMORY;
     }, E_OUTOFMEMORY, E_UNEXPECTED);

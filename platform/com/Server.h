@@ -28,4 +28,10 @@ std::string ThisModulePath();
 // there is nothing to register.
 HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bool registering);
 
+// The system's type information of one interface of the type library the
+// module holds, as an opaque ITypeInfo pointer with one reference for the
+// caller. E_NOTIMPL where the system has none to give (Linux, or a program
+// without the library), and the caller then serves its own.
+HRESULT ModuleTypeInfo(const GUID& iid, void** typeInfo);
+
 }  // namespace orv::server

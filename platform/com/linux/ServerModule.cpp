@@ -19,4 +19,9 @@ std::string ThisModulePath() {
 
 HRESULT RegisterTypeLibrary(const std::string&, const GUID&, bool) { return S_OK; }
 
+HRESULT ModuleTypeInfo(const GUID&, void** typeInfo) {
+    if (typeInfo) *typeInfo = nullptr;
+    return E_NOTIMPL;
+}
+
 }  // namespace orv::server

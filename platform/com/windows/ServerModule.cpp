@@ -44,4 +44,22 @@ HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bo
     return hr;
 }
 
+HRESULT ModuleTypeInfo(const GUID& iid, void** typeInfo) {
+    if (!typeInfo) return E_POINTER;
+    *typeInfo = nullptr;
+    // Loaded once per process: the library stays with the module.
+    static ITypeLib* library = [] {
+        ITypeLib* loaded = nullptr;
+        const std::wstring path = img::win::Wide(ThisModulePath());
+        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &loaded))) return static_cast<ITypeLib*>(nullptr);
+        return loaded;
+    }();
+    if (!library) return E_NOTIMPL;
+    ::ITypeInfo* info = nullptr;
+    const HRESULT hr = library->GetTypeInfoOfGuid(*reinterpret_cast<const ::GUID*>(&iid), &info);
+    if (FAILED(hr)) return hr;
+    *typeInfo = info;
+    return S_OK;
+}
+
 }  // namespace orv::server
