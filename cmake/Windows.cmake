@@ -40,6 +40,21 @@ add_test(NAME windows.OrvantaTests COMMAND ${CMAKE_COMMAND} -E env
   ORVANTA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
   wine $<TARGET_FILE:OrvantaTests> --gtest_brief=1)
 
+# orvanta.exe, the scripting host, with the layers linked in; the script
+# tests of the Linux build run with it under Wine and must print the same.
+file(GLOB ORVANTA_CLI_SOURCES CONFIGURE_DEPENDS hosts/cli/*.cpp)
+add_executable(orvanta ${ORVANTA_CLI_SOURCES})
+target_link_libraries(orvanta PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
+target_compile_definitions(orvanta PRIVATE ORVANTA_VERSION="${PROJECT_VERSION}")
+file(GLOB ORVANTA_CLI_SCRIPTS CONFIGURE_DEPENDS tests/cli/*.script)
+foreach(script ${ORVANTA_CLI_SCRIPTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME windows.cli.${name}
+    COMMAND ${CMAKE_COMMAND} -DORVANTA=$<TARGET_FILE:orvanta> -DEMULATOR=wine -DSCRIPT=${script}
+            -DWORKDIR=${CMAKE_BINARY_DIR}/cli-tmp -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/cli/RunScript.cmake)
+  set_tests_properties(windows.cli.${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${ORVANTA_WINE_PREFIX};WINEDEBUG=-all")
+endforeach()
+
 # Orvanta.dll: the layers, the type library written from the member table
 # (by the Linux build's orvanta --idl, compiled by widl) and the resources.
 set(ORVANTA_HOST_ORVANTA "" CACHE FILEPATH "The Linux build's orvanta, which writes the type library's IDL")

@@ -14,9 +14,14 @@ set(args --script ${name}.script)
 if(first MATCHES "^#!args (.*)$")
   string(REPLACE " | " ";" args "${CMAKE_MATCH_1}")
 endif()
-execute_process(COMMAND ${ORVANTA} ${args}
+# EMULATOR runs a program of another system (wine for orvanta.exe).
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${ORVANTA} ${args}
   WORKING_DIRECTORY ${work}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code TIMEOUT 120)
+# Text written on Windows ends its lines with CR LF.
+string(REPLACE "\r\n" "\n" out "${out}")
+string(REPLACE "\r\n" "\n" err "${err}")
 set(transcript "${out}--- stderr\n${err}--- exit ${code}\n")
 file(READ ${dir}/${name}.expected expected)
 if(NOT transcript STREQUAL expected)
