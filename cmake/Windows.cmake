@@ -33,12 +33,18 @@ target_link_libraries(OrvantaTests PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PL
 target_include_directories(OrvantaTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(OrvantaTests PRIVATE ORVANTA_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
+# Single tests of shared files that hold only where file names are byte
+# strings: on Windows they are UTF-16, and a Linux name's bytes have no
+# counterpart there.
+set(ORVANTA_LINUX_ONLY_CASES Dispatch.FileNamesThatAreNotUtf8ReachTheFileSystemUnchanged)
+list(JOIN ORVANTA_LINUX_ONLY_CASES ":" linuxOnlyCases)
+
 # One Wine process for the whole suite: starting Wine per test would cost
-# more than the tests. The prefix lives in the build folder.
+# more than the tests.
 add_test(NAME windows.OrvantaTests COMMAND ${CMAKE_COMMAND} -E env
   WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
   ORVANTA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
-  wine $<TARGET_FILE:OrvantaTests> --gtest_brief=1)
+  wine $<TARGET_FILE:OrvantaTests> --gtest_brief=1 --gtest_filter=-${linuxOnlyCases})
 
 # orvanta.exe, the scripting host, with the layers linked in; the script
 # tests of the Linux build run with it under Wine and must print the same.

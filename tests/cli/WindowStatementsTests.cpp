@@ -141,7 +141,8 @@ TEST(WindowStatements, DropSendsAbsolutePathsInOneMessage) {
     EXPECT_EQ(h.recorder.messages.back().message, ui::WM_DROPFILES);
     const std::filesystem::path cwd = std::filesystem::current_path();
     const std::vector<std::string> expected = {(cwd / "a.png").string(), (cwd / "b.jpg").string(),
-                                               (cwd / "with blank.bmp").string(), "/abs/c.gif"};
+                                               (cwd / "with blank.bmp").string(),
+                                               std::filesystem::absolute("/abs/c.gif").string()};
     EXPECT_EQ(h.recorder.dropped, expected);
 }
 
