@@ -34,7 +34,8 @@ if(NOT registered)
   message(FATAL_ERROR "regsvr32 reported success but HKCR\\Orvanta.Tavlen is missing")
 endif()
 
-run(wine cscript //nologo ${SOURCE}/Automation.vbs "Z:${WORK}")
+# Wine sees the Linux root as drive Z:.
+run(wine cscript //nologo "Z:${SOURCE}/Automation.vbs" "Z:${WORK}")
 string(REPLACE "\r\n" "\n" out "${out}")
 file(READ ${SOURCE}/Automation.expected expected)
 if(NOT result EQUAL 0 OR NOT out STREQUAL expected)
