@@ -40,8 +40,9 @@ a = c.GetImageArray()
 WScript.Echo "GetImageArray VarType " & VarType(a)
 c.Empty
 WScript.Echo "IsEmpty " & c.IsEmpty
+' Without an image the array is a null SAFEARRAY: still typed as bytes, not Null.
 a = c.GetImageArray()
-WScript.Echo "GetImageArray empty " & IsNull(a)
+WScript.Echo "GetImageArray empty VarType " & VarType(a)
 Set fso = CreateObject("Scripting.FileSystemObject")
 WScript.Echo "a.png bytes > 0 " & (fso.GetFile(folder & "\a.png").Size > 0)
 Set c = Nothing
