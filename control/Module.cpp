@@ -56,8 +56,18 @@ HRESULT RunScripts(bool registering) {
         return S_OK;
     }
     // Removing goes on past a part that fails, so as much as possible goes.
+    // The system's type-library removal may leave the keys of the library's
+    // interfaces (Wine's does, and then reports failure); what it leaves of
+    // ours is removed here, and a library that is no longer registered counts
+    // as removed.
     HRESULT hr = S_OK;
-    if (FAILED(server::RegisterTypeLibrary(module, LIBID_OrvantaLib, false))) hr = SELFREG_E_TYPELIB;
+    server::RegisterTypeLibrary(module, LIBID_OrvantaLib, false);
+    const std::string libid = GuidToString(LIBID_OrvantaLib);
+    for (const GUID& iid : {IID_ITavlen, DIID__ITavlenEvents}) {
+        const std::string key = "Interface\\" + GuidToString(iid);
+        if (store->Value(key + "\\TypeLib", "") == libid && !store->DeleteTree(key)) hr = SELFREG_E_TYPELIB;
+    }
+    if (store->KeyExists("TypeLib\\" + libid) && !store->DeleteTree("TypeLib\\" + libid)) hr = SELFREG_E_TYPELIB;
     if (!reg::RunRegistryScript(ClassRegistryScript, vars, false, *store)) hr = SELFREG_E_CLASS;
     if (!reg::RunRegistryScript(AppIdRegistryScript, vars, false, *store)) hr = SELFREG_E_CLASS;
     return hr;

@@ -17,7 +17,7 @@ function(run)
 endfunction()
 
 function(clsid_key_exists var)
-  run(wine reg query "HKEY_CLASSES_ROOT\\Orvanta.Tavlen")
+  run(wine reg query "HKEY_CLASSES_ROOT\\CLSID\\{6C1E0A54-3B7D-4E29-9A1F-520D8B4417C3}\\InprocServer32" /reg:32)
   if(result EQUAL 0)
     set(${var} TRUE PARENT_SCOPE)
   else()
@@ -31,7 +31,7 @@ if(NOT result EQUAL 0)
 endif()
 clsid_key_exists(registered)
 if(NOT registered)
-  message(FATAL_ERROR "regsvr32 reported success but HKCR\\Orvanta.Tavlen is missing")
+  message(FATAL_ERROR "regsvr32 reported success but the class's InprocServer32 key is missing")
 endif()
 
 # Wine sees the Linux root as drive Z:.
@@ -49,10 +49,15 @@ endif()
 foreach(key "HKEY_CLASSES_ROOT\\Orvanta.Tavlen" "HKEY_CLASSES_ROOT\\Orvanta.Tavlen.1"
             "HKEY_CLASSES_ROOT\\CLSID\\{6C1E0A54-3B7D-4E29-9A1F-520D8B4417C3}"
             "HKEY_CLASSES_ROOT\\AppID\\Orvanta.DLL" "HKEY_CLASSES_ROOT\\AppID\\{6C1E0A55-3B7D-4E29-9A1F-520D8B4417C3}"
-            "HKEY_CLASSES_ROOT\\TypeLib\\{6C1E0A51-3B7D-4E29-9A1F-520D8B4417C3}")
-  run(wine reg query "${key}")
-  if(result EQUAL 0)
-    message(FATAL_ERROR "regsvr32 /u left ${key} behind")
-  endif()
+            "HKEY_CLASSES_ROOT\\TypeLib\\{6C1E0A51-3B7D-4E29-9A1F-520D8B4417C3}"
+            "HKEY_CLASSES_ROOT\\Interface\\{6C1E0A52-3B7D-4E29-9A1F-520D8B4417C3}"
+            "HKEY_CLASSES_ROOT\\Interface\\{6C1E0A53-3B7D-4E29-9A1F-520D8B4417C3}")
+  # Both views of the registry: a 32-bit server's class keys live in the 32-bit one.
+  foreach(view /reg:32 /reg:64)
+    run(wine reg query "${key}" ${view})
+    if(result EQUAL 0)
+      message(FATAL_ERROR "regsvr32 /u left ${key} (${view}) behind")
+    endif()
+  endforeach()
 endforeach()
 message(STATUS "Orvanta.dll registered, scripted and unregistered under Wine")

@@ -35,8 +35,10 @@ HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bo
         TLIBATTR* attr = nullptr;
         hr = library->GetLibAttr(&attr);
         if (SUCCEEDED(hr)) {
-            hr = UnRegisterTypeLib(*reinterpret_cast<const ::GUID*>(&libid), attr->wMajorVerNum, attr->wMinorVerNum,
-                                   attr->lcid, attr->syskind);
+            // The library's own identity: libid names the one the caller expects.
+            hr = attr->guid == *reinterpret_cast<const ::GUID*>(&libid)
+                     ? UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind)
+                     : TYPE_E_LIBNOTREGISTERED;
             library->ReleaseTLibAttr(attr);
         }
     }
