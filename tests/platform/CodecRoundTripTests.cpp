@@ -287,10 +287,10 @@ TEST(CodecRoundTrip, TruncatedFilesAreRefused) {
         p = 0xFF000000u | (seed >> 8);
     }
     const auto image = Image(48, 48, noise);
-    for (const char* mime : {"image/png", "image/bmp"}) {
+    for (const char* mime : {"image/png", "image/bmp", "image/jpeg", "image/gif", "image/tiff"}) {
         SCOPED_TRACE(mime);
         std::vector<std::uint8_t> bytes;
-        ASSERT_TRUE(img::EncodeImage(*image, mime, 0, bytes));
+        ASSERT_TRUE(img::EncodeImage(*image, mime, 90, bytes));
         for (const std::size_t keep : {bytes.size() / 2, bytes.size() - 20, std::size_t{40}}) {
             SCOPED_TRACE(keep);
             EXPECT_FALSE(img::DecodeImage(bytes.data(), keep));

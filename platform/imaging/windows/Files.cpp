@@ -115,10 +115,7 @@ bool NameUsable(const std::string& path) {
 // where nothing answers, nothing is created either.
 bool DeviceName(const std::wstring& path) { return path.rfind(L"\\\\.\\", 0) == 0; }
 bool PipeName(const std::wstring& path) {
-    if (!DeviceName(path) || path.size() < 9) return false;
-    std::wstring folder = path.substr(4, 5);
-    std::transform(folder.begin(), folder.end(), folder.begin(), [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c + 32 : c; });
-    return folder == L"pipe\\";
+    return DeviceName(path) && path.size() > 9 && _wcsnicmp(path.c_str() + 4, L"pipe\\", 5) == 0;
 }
 
 // Writes everything; ReadFile and WriteFile take at most a DWORD at a time.
@@ -138,14 +135,14 @@ bool WriteAll(HANDLE h, const std::uint8_t* data, std::size_t size) {
 }
 
 // Reads until `have` reaches `until` or the file ends; false with the system
-// error set on failure. A pipe whose writer has gone has ended.
+// error set on failure. A pipe whose writer has closed it or gone has ended.
 bool ReadUntil(HANDLE h, std::vector<std::uint8_t>& out, std::size_t& have, std::size_t until, bool& ended) {
     while (have < until) {
         const DWORD step = static_cast<DWORD>(std::min<std::size_t>(until - have, 1u << 30));
         DWORD n = 0;
         if (!ReadFile(h, out.data() + have, step, &n, nullptr)) {
             const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_HANDLE_EOF) {
                 ended = true;
                 return true;
             }
@@ -323,7 +320,12 @@ bool ReplaceFileContents(const std::string& path, const std::uint8_t* data, std:
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         const std::wstring target = FinalName(h.Get(), wide, attributes);
         h.Close();
-        return ReplaceRegular(target, GetFileAttributesW(target.c_str()), data, size);
+        const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+        // The read-only mark says the file is not to be written; an
+        // administrator's open need not refuse it, so it is heeded here.
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY))
+            return FailErrno(EACCES);
+        return ReplaceRegular(target, targetAttributes, data, size);
     }
     const DWORD error = GetLastError();
     if (PipeName(wide) && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PIPE_BUSY)) return Fail("no reader on the pipe");
