@@ -4,9 +4,11 @@
 // replaced whole or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,36 @@ std::vector<std::uint8_t> GifClaiming(std::uint16_t w, std::uint16_t h) {
     return b;
 }
 
+// An uncompressed 8-bit grey TIFF in either byte order whose directory says
+// w x h, with one strip of eight pixels of grey 0x80.
+std::vector<std::uint8_t> TiffClaiming(std::uint32_t w, std::uint32_t h, bool bigEndian) {
+    std::vector<std::uint8_t> b;
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(static_cast<std::uint8_t>(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
+    };
+    b.insert(b.end(), {bigEndian ? std::uint8_t{'M'} : std::uint8_t{'I'}, bigEndian ? std::uint8_t{'M'} : std::uint8_t{'I'}});
+    put(42, 2);
+    put(16, 4);                           // the directory follows the pixels
+    b.insert(b.end(), 8, std::uint8_t{0x80});
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    const Entry entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                             {273, 4, 8}, {277, 3, 1}, {278, 4, h}, {279, 4, 8}};
+    put(static_cast<std::uint32_t>(std::size(entries)), 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(1, 4);
+        put(e.value, e.type == 3 ? 2 : 4);  // a short lies in the first half of the field
+        if (e.type == 3) put(0, 2);
+    }
+    put(0, 4);  // no further page
+    return b;
+}
+
 TEST(CodecRoundTrip, ClaimsBeyondTheDataAreRefused) {
     struct Case {
         const char* name;
@@ -258,6 +290,8 @@ TEST(CodecRoundTrip, ClaimsBeyondTheDataAreRefused) {
         {"png beyond the pixel limit", PngClaiming(30000, 30000), "image too large"},
         {"jpeg of 12000 x 12000", JpegClaiming(12000, 12000), "truncated"},
         {"gif of 4000 x 4000", GifClaiming(4000, 4000), "truncated"},
+        {"little-endian tiff of 300 x 300", TiffClaiming(300, 300, false), "truncated"},
+        {"big-endian tiff of 300 x 300", TiffClaiming(300, 300, true), "truncated"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +311,14 @@ TEST(CodecRoundTrip, ClaimsBeyondTheDataAreRefused) {
     img::ClearLastFileError();
     EXPECT_FALSE(img::DecodeImage(gif.data(), gif.size(), 4));
     EXPECT_EQ(img::LastFileError(), "image too small");
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian tiff" : "little-endian tiff");
+        const std::vector<std::uint8_t> tiff = TiffClaiming(4, 2, bigEndian);
+        auto grey = img::DecodeImage(tiff.data(), tiff.size());
+        ASSERT_TRUE(grey);
+        EXPECT_EQ(grey->Width(), 4);
+        EXPECT_EQ(Pixels(*grey), std::vector<std::uint32_t>(8, 0xFF808080u));
+    }
 }
 
 TEST(CodecRoundTrip, TruncatedFilesAreRefused) {
