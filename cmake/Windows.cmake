@@ -8,17 +8,21 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 enable_testing()
+# The Wine prefix the tests run in (about 600 MB once Wine has set it up).
+set(ORVANTA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "Wine prefix of the Windows tests")
 
 # Tests that exercise what only the Linux backend has (the codec libraries
 # used directly, POSIX files, FIFOs and devices, shared-library layering,
-# the scripting host run as a child process).
+# the scripting host run as a child process, the registry file). On Windows
+# the registry is the system's: regsvr32 and the scripting tests cover it.
 set(ORVANTA_LINUX_ONLY_TESTS
   tests/platform/CodecTests.cpp
   tests/platform/FilesTests.cpp
   tests/engine/ImageFilesTests.cpp
   tests/engine/ImageFileStreamsTests.cpp
   tests/LayeringTests.cpp
-  tests/cli/CommandLineTests.cpp)
+  tests/cli/CommandLineTests.cpp
+  tests/control/ModuleRegistryTests.cpp)
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 foreach(linuxOnly ${ORVANTA_LINUX_ONLY_TESTS})
   list(REMOVE_ITEM ORVANTA_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linuxOnly})
@@ -32,6 +36,45 @@ target_compile_definitions(OrvantaTests PRIVATE ORVANTA_SOURCE_DIR="${CMAKE_CURR
 # One Wine process for the whole suite: starting Wine per test would cost
 # more than the tests. The prefix lives in the build folder.
 add_test(NAME windows.OrvantaTests COMMAND ${CMAKE_COMMAND} -E env
-  WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+  WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
   ORVANTA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp
   wine $<TARGET_FILE:OrvantaTests> --gtest_brief=1)
+
+# Orvanta.dll: the layers, the type library written from the member table
+# (by the Linux build's orvanta --idl, compiled by widl) and the resources.
+set(ORVANTA_HOST_ORVANTA "" CACHE FILEPATH "The Linux build's orvanta, which writes the type library's IDL")
+if(ORVANTA_HOST_ORVANTA)
+  find_program(ORVANTA_WIDL_PROGRAM NAMES ${ORVANTA_WIDL} widl REQUIRED)
+  set(ORVANTA_IDL ${ORVANTA_GENERATED}/Orvanta.idl)
+  set(ORVANTA_TLB ${ORVANTA_GENERATED}/Orvanta.tlb)
+  add_custom_command(OUTPUT ${ORVANTA_IDL}
+    COMMAND ${CMAKE_COMMAND} -DTOOL=${ORVANTA_HOST_ORVANTA} -DARGS=--idl -DOUT=${ORVANTA_IDL}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/RunToFile.cmake
+    DEPENDS ${ORVANTA_HOST_ORVANTA} COMMENT "Writing Orvanta.idl from the member table")
+  # Debian's mingw packages ship no .idl files; Wine's development files do,
+  # and Wine's stdole2.tlb is what the library imports.
+  add_custom_command(OUTPUT ${ORVANTA_TLB}
+    COMMAND ${ORVANTA_WIDL_PROGRAM} --win32 -t -o ${ORVANTA_TLB}
+            -I/usr/include/wine/wine/windows -L/usr/lib/i386-linux-gnu/wine/i386-windows ${ORVANTA_IDL}
+    DEPENDS ${ORVANTA_IDL} COMMENT "Compiling the type library OrvantaLib")
+  set(ORVANTA_SOURCE ${CMAKE_CURRENT_SOURCE_DIR})
+  configure_file(resources/Orvanta.rc.in ${ORVANTA_GENERATED}/Orvanta.rc @ONLY)
+  set_source_files_properties(${ORVANTA_GENERATED}/Orvanta.rc PROPERTIES OBJECT_DEPENDS
+    "${ORVANTA_TLB};${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/AppID.rgs;${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/Tavlen.rgs")
+
+  add_library(Orvanta SHARED ${ORVANTA_GENERATED}/Orvanta.rc resources/Orvanta.def)
+  target_link_libraries(Orvanta PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
+  set_target_properties(Orvanta PROPERTIES PREFIX "" OUTPUT_NAME Orvanta)
+  target_link_options(Orvanta PRIVATE -Wl,--kill-at)
+else()
+  message(STATUS "ORVANTA_HOST_ORVANTA not set: Orvanta.dll is not built (it needs the Linux build's orvanta)")
+endif()
+
+if(TARGET Orvanta)
+  add_test(NAME windows.Scripting COMMAND ${CMAKE_COMMAND}
+    -DDLL=$<TARGET_FILE:Orvanta> -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/tests/windows
+    -DWORK=${CMAKE_BINARY_DIR}/scripting-tmp -DPREFIX=${ORVANTA_WINE_PREFIX}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/RunScripting.cmake)
+  # The two Wine tests share one prefix: one at a time.
+  set_tests_properties(windows.Scripting windows.OrvantaTests PROPERTIES RESOURCE_LOCK wine-prefix)
+endif()

@@ -31,6 +31,7 @@
 #include "effects/Kernel.h"
 #include "effects/NeighbourhoodFilters.h"
 #include "engine/ImageEngine.h"
+#include "platform/crt/Int128.h"
 #include "platform/imaging/Parallel.h"
 
 namespace orv {
@@ -38,8 +39,6 @@ namespace orv {
 namespace {
 
 using fx::Trunc;
-
-__extension__ typedef unsigned __int128 UInt128;
 
 std::size_t Index(int x, int y, int width) { return static_cast<std::size_t>(y) * width + x; }
 

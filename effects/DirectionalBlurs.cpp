@@ -30,6 +30,7 @@
 #include "effects/EffectMath.h"
 #include "effects/Kernel.h"
 #include "engine/ImageEngine.h"
+#include "platform/crt/Int128.h"
 #include "platform/imaging/Parallel.h"
 
 namespace orv {
@@ -96,7 +97,7 @@ struct ReciprocalMean {
 
     explicit ReciprocalMean(std::int64_t d) : Multiplier(~std::uint64_t{0} / static_cast<std::uint64_t>(d) + 1) {}
     std::uint32_t Quotient(std::int64_t x) const {
-        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(static_cast<std::uint64_t>(x)) * Multiplier) >> 64);
+        return static_cast<std::uint32_t>(MulHigh64(static_cast<std::uint64_t>(x), Multiplier));
     }
     std::uint32_t operator()(const ChannelSums& s) const { return fx::Opaque(Quotient(s.R), Quotient(s.G), Quotient(s.B)); }
     static bool Fits(std::int64_t d) { return d >= 2 && d * 255 < (std::int64_t{1} << 32); }

@@ -54,6 +54,7 @@
 #include "effects/EffectMath.h"
 #include "effects/Kernel.h"
 #include "engine/ImageEngine.h"
+#include "platform/crt/Int128.h"
 #include "platform/imaging/Parallel.h"
 
 #if defined(__SSE2__)
@@ -63,9 +64,6 @@
 namespace orv::fx {
 
 namespace {
-
-__extension__ typedef unsigned __int128 UInt128;
-__extension__ typedef __int128 Int128;
 
 using Pixel = std::uint32_t;
 constexpr Pixel AlphaMask = 0xFF000000u;
@@ -113,7 +111,7 @@ class ReciprocalDivider {
 public:
     explicit ReciprocalDivider(std::uint32_t d) : m_m(~std::uint64_t{0} / d + 1) {}
     std::uint32_t operator()(std::uint32_t x) const {
-        return static_cast<std::uint32_t>((static_cast<UInt128>(m_m) * x) >> 64);
+        return static_cast<std::uint32_t>(MulHigh64(m_m, x));
     }
 
 private:

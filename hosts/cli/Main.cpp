@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/Idl.h"
 #include "control/Tavlen.h"
 #include "hosts/cli/Script.h"
 #include "platform/com/ComPtr.h"
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
         if (a == "--version") {
             std::printf("orvanta %s\n", ORVANTA_VERSION);
             return cli::ExitOk;
+        }
+        if (a == "--idl") {
+            // The type library's definition, for widl.
+            std::fputs(TavlenIdl().c_str(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? cli::ExitOk : cli::ExitFailed;
         }
         if (a == "--window") {
             if (i + 1 >= argc) return Usage("--window needs WIDTHxHEIGHT");

@@ -5,6 +5,15 @@
 #include <string>
 #include <string_view>
 
+// The calling convention of COM interface methods: __stdcall on 32-bit
+// Windows, the platform's own elsewhere. Every method of an interface and of
+// its implementations carries it.
+#if defined(_WIN32)
+#define ORV_STDCALL __stdcall
+#else
+#define ORV_STDCALL
+#endif
+
 namespace orv {
 
 using HRESULT = std::int32_t;
@@ -19,6 +28,7 @@ using BYTE = std::uint8_t;
 using FLOAT = float;
 using DOUBLE = double;
 using VARIANT_BOOL = std::int16_t;
+using BOOL = std::int32_t;
 using OLE_COLOR = std::uint32_t;
 using DISPID = std::int32_t;
 using LCID = std::uint32_t;
@@ -55,6 +65,9 @@ constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHresult(0x8002000Eu);
 constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHresult(0x8002000Fu);
 constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHresult(0x8002802Bu);
 constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110u);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111u);
+constexpr HRESULT SELFREG_E_CLASS = MakeHresult(0x80040201u);
+constexpr HRESULT SELFREG_E_TYPELIB = MakeHresult(0x80040200u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHresult(0x80040200u);
 constexpr HRESULT CONNECT_E_CANNOTCONNECT = MakeHresult(0x80040202u);
 
@@ -130,7 +143,8 @@ struct SAFEARRAY {
     ULONG cLocks;
     void* pvData;
     SAFEARRAYBOUND rgsabound[1];
-    VARTYPE vt;  // element type (our arrays always carry it)
+    // The element type is kept before the descriptor (FADF_HAVEVARTYPE):
+    // read it with SafeArrayGetVartype.
 };
 
 // One dimension, any lower bound, element type VT_UI1 or VT_I4. Null when the

@@ -14,6 +14,7 @@
 
 #include "effects/NeighbourhoodFilters.h"
 #include "engine/ImageEngine.h"
+#include "platform/crt/Int128.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/Parallel.h"
 #include "tests/TestSupport.h"
@@ -489,7 +490,7 @@ TEST(NeighbourhoodFilters, WindowsFarBeyondTheImage) {
 // (x, y) holds the 8d cells at Chebyshev distance d, each reading its clamped
 // image pixel, and weighs (R^2 B + 1) div (d^2 B + 1). Every ring is summed
 // from clamped counts, so radii in the millions stay cheap on tiny images.
-__extension__ typedef unsigned __int128 Wide;
+using Wide = UInt128;
 
 std::vector<std::uint32_t> GaussianRingByRing(const Picture& p, std::int64_t radius, std::int64_t b) {
     // How many of the positions c - d .. c + d clamp to i on a line of n.

@@ -1,0 +1,37 @@
+#pragma once
+// What an in-process server needs of the system beside its registry: the
+// count of live objects and locks that DllCanUnloadNow reads, a class factory
+// over a creation function, the path of the module the server was loaded
+// from, and the registration of its type library.
+#include <string>
+
+#include "platform/com/Interfaces.h"
+
+namespace orv::server {
+
+// Live objects and server locks: DllCanUnloadNow answers S_OK only at 0.
+void Lock();
+void Unlock();
+long LockCount();
+
+// Makes an object, aggregated in outer when outer is not null.
+using CreateFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
+// The class factory of the function: a static object whose references count
+// as server locks.
+HRESULT GetClassFactory(CreateFunction create, REFIID riid, void** object);
+
+// The full path of the module (shared library, DLL) that holds this code.
+std::string ThisModulePath();
+
+// Registers the type library held by the module (resource 1 on Windows), or
+// removes it again. On Linux the type information lives in the library and
+// there is nothing to register.
+HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bool registering);
+
+// The system's type information of one interface of the type library the
+// module holds, as an opaque ITypeInfo pointer with one reference for the
+// caller. E_NOTIMPL where the system has none to give (Linux, or a program
+// without the library), and the caller then serves its own.
+HRESULT ModuleTypeInfo(const GUID& iid, void** typeInfo);
+
+}  // namespace orv::server

@@ -1,0 +1,65 @@
+// The module path on Windows, and the registration of the type library the
+// module holds as its resource 1. (Our headers come first: the system's
+// define S_OK and the other codes as macros.)
+#include "platform/com/Server.h"
+#include "platform/imaging/windows/Gdiplus.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <oleauto.h>
+
+namespace orv::server {
+
+std::string ThisModulePath() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ThisModulePath), &module))
+        return {};
+    wchar_t path[MAX_PATH * 4];
+    const ::DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 4);
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    return img::win::Utf8(path, static_cast<int>(n));
+}
+
+HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bool registering) {
+    const std::wstring path = img::win::Wide(modulePath);
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadTypeLibEx(path.c_str(), registering ? REGKIND_REGISTER : REGKIND_NONE, &library);
+    if (FAILED(hr)) return hr;
+    if (!registering) {
+        TLIBATTR* attr = nullptr;
+        hr = library->GetLibAttr(&attr);
+        if (SUCCEEDED(hr)) {
+            hr = UnRegisterTypeLib(*reinterpret_cast<const ::GUID*>(&libid), attr->wMajorVerNum, attr->wMinorVerNum,
+                                   attr->lcid, attr->syskind);
+            library->ReleaseTLibAttr(attr);
+        }
+    }
+    library->Release();
+    return hr;
+}
+
+HRESULT ModuleTypeInfo(const GUID& iid, void** typeInfo) {
+    if (!typeInfo) return E_POINTER;
+    *typeInfo = nullptr;
+    // Loaded once per process: the library stays with the module.
+    static ITypeLib* library = [] {
+        ITypeLib* loaded = nullptr;
+        const std::wstring path = img::win::Wide(ThisModulePath());
+        if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &loaded))) return static_cast<ITypeLib*>(nullptr);
+        return loaded;
+    }();
+    if (!library) return E_NOTIMPL;
+    ::ITypeInfo* info = nullptr;
+    const HRESULT hr = library->GetTypeInfoOfGuid(*reinterpret_cast<const ::GUID*>(&iid), &info);
+    if (FAILED(hr)) return hr;
+    *typeInfo = info;
+    return S_OK;
+}
+
+}  // namespace orv::server
