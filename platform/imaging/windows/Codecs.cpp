@@ -587,6 +587,9 @@ bool EncodePng(const Bitmap& image, std::vector<std::uint8_t>& out) {
     return EncodeWithGdiplus(image, L"image/png", nullptr, out);
 }
 
+// The quality goes to the encoder as EncoderQuality. Wine's GDI+ (and the
+// JPEG encoder of its imaging component under it) ignores the parameter and
+// writes one fixed quality; the GDI+ of Windows honours it.
 bool EncodeJpeg(const Bitmap& image, int quality, std::vector<std::uint8_t>& out) {
     ULONG value = static_cast<ULONG>(std::clamp(quality, 0, 100));
     Gdiplus::EncoderParameters parameters{};
