@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <new>
-#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -39,8 +37,6 @@ public:
 private:
     int m_fd;
 };
-
-thread_local std::string t_lastFileError;
 
 bool Fail(int error) {
     SetLastFileError(FileErrorText(error));
@@ -212,15 +208,6 @@ bool CreationTarget(const std::string& path, std::string& target) {
 }
 
 }  // namespace
-
-const std::string& LastFileError() { return t_lastFileError; }
-void SetLastFileError(std::string reason) { t_lastFileError = std::move(reason); }
-void ClearLastFileError() { t_lastFileError.clear(); }
-
-std::string FileErrorText(int error) {
-    if (error == ENOENT) return "no such file";
-    return std::strerror(error);
-}
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::size_t maxBytes, std::size_t peekBytes,
                    FirstBytesCheck firstBytes) {
