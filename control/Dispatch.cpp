@@ -13,7 +13,7 @@ namespace orv {
 
 // The IDispatch methods run inside the same guard as the members: exhausted
 // memory while converting arguments or names answers E_OUTOFMEMORY.
-HRESULT CTavlen::GetTypeInfoCount(UINT* count) {
+HRESULT ORV_STDCALL CTavlen::GetTypeInfoCount(UINT* count) {
     return GuardedCall([&] {
         if (!count) return E_POINTER;
         *count = 1;
@@ -21,7 +21,7 @@ HRESULT CTavlen::GetTypeInfoCount(UINT* count) {
     }, E_OUTOFMEMORY, E_UNEXPECTED);
 }
 
-HRESULT CTavlen::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT ORV_STDCALL CTavlen::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
     return GuardedCall([&] {
         if (!info) return E_POINTER;
         *info = nullptr;
@@ -31,12 +31,12 @@ HRESULT CTavlen::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
     }, E_OUTOFMEMORY, E_UNEXPECTED);
 }
 
-HRESULT CTavlen::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+HRESULT ORV_STDCALL CTavlen::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
     return GuardedCall([&] { return DispatchIdsOfNames(TavlenMembers(), names, count, ids); }, E_OUTOFMEMORY,
                        E_UNEXPECTED);
 }
 
-HRESULT CTavlen::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+HRESULT ORV_STDCALL CTavlen::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         UINT* argErr) {
     return GuardedCall([&] { return DispatchInvoke(TavlenMembers(), this, id, flags, params, result, argErr); },
                        E_OUTOFMEMORY, E_UNEXPECTED);

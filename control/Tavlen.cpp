@@ -58,7 +58,7 @@ void CTavlen::FinalRelease() {
 
 // ---------------------------------------------------------------- IUnknown
 
-HRESULT CTavlen::QueryInterface(REFIID riid, void** object) {
+HRESULT ORV_STDCALL CTavlen::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (riid == IID_ITavlen || riid == IID_IDispatch || riid == IID_IUnknown) {
@@ -74,9 +74,9 @@ HRESULT CTavlen::QueryInterface(REFIID riid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG CTavlen::AddRef() { return ++m_refs; }
+ULONG ORV_STDCALL CTavlen::AddRef() { return ++m_refs; }
 
-ULONG CTavlen::Release() {
+ULONG ORV_STDCALL CTavlen::Release() {
     const ULONG left = --m_refs;
     if (left == 0) {
         FinalRelease();
@@ -143,7 +143,7 @@ void CTavlen::RemapActiveTrack() {
 
 // ---------------------------------------------------------------- history members
 
-HRESULT CTavlen::Undo() {
+HRESULT ORV_STDCALL CTavlen::Undo() {
     return Guarded([&] {
         m_engine.Undo();
         RefreshImageFrames();
@@ -151,7 +151,7 @@ HRESULT CTavlen::Undo() {
     });
 }
 
-HRESULT CTavlen::Redo() {
+HRESULT ORV_STDCALL CTavlen::Redo() {
     return Guarded([&] {
         m_engine.Redo();
         RefreshImageFrames();
@@ -159,7 +159,7 @@ HRESULT CTavlen::Redo() {
     });
 }
 
-HRESULT CTavlen::get_UndoEnable(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_UndoEnable(VARIANT_BOOL* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = ToVariantBool(m_engine.UndoEnable());
@@ -167,7 +167,7 @@ HRESULT CTavlen::get_UndoEnable(VARIANT_BOOL* pVal) {
     });
 }
 
-HRESULT CTavlen::get_RedoEnable(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_RedoEnable(VARIANT_BOOL* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = ToVariantBool(m_engine.RedoEnable());
@@ -175,7 +175,7 @@ HRESULT CTavlen::get_RedoEnable(VARIANT_BOOL* pVal) {
     });
 }
 
-HRESULT CTavlen::get_Modified(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_Modified(VARIANT_BOOL* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = ToVariantBool(m_engine.Modified);
@@ -183,7 +183,7 @@ HRESULT CTavlen::get_Modified(VARIANT_BOOL* pVal) {
     });
 }
 
-HRESULT CTavlen::get_IsEmpty(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_IsEmpty(VARIANT_BOOL* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = ToVariantBool(m_engine.Count < 1);
@@ -191,7 +191,7 @@ HRESULT CTavlen::get_IsEmpty(VARIANT_BOOL* pVal) {
     });
 }
 
-HRESULT CTavlen::get_ImageWidth(LONG* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_ImageWidth(LONG* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = m_engine.CurrentWidth();
@@ -199,7 +199,7 @@ HRESULT CTavlen::get_ImageWidth(LONG* pVal) {
     });
 }
 
-HRESULT CTavlen::get_ImageHeight(LONG* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_ImageHeight(LONG* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = m_engine.CurrentHeight();
@@ -207,9 +207,9 @@ HRESULT CTavlen::get_ImageHeight(LONG* pVal) {
     });
 }
 
-HRESULT CTavlen::Empty() { return Refreshed([&] { m_engine.Empty(); }); }
+HRESULT ORV_STDCALL CTavlen::Empty() { return Refreshed([&] { m_engine.Empty(); }); }
 
-HRESULT CTavlen::NewImage(LONG Width, LONG Height) {
+HRESULT ORV_STDCALL CTavlen::NewImage(LONG Width, LONG Height) {
     return Guarded([&] {
         Guarded([&] { m_engine.NewImage(Width, Height); });
         RefreshImageFrames();
@@ -218,11 +218,11 @@ HRESULT CTavlen::NewImage(LONG Width, LONG Height) {
     });
 }
 
-HRESULT CTavlen::BeginUpdate() {
+HRESULT ORV_STDCALL CTavlen::BeginUpdate() {
     return Guarded([&] { m_updateSuspended = true; });
 }
 
-HRESULT CTavlen::EndUpdate() {
+HRESULT ORV_STDCALL CTavlen::EndUpdate() {
     return Guarded([&] {
         m_updateSuspended = false;
         UpdateView();
@@ -231,7 +231,7 @@ HRESULT CTavlen::EndUpdate() {
 
 // ---------------------------------------------------------------- colours
 
-HRESULT CTavlen::get_BitmapBackColor(OLE_COLOR* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_BitmapBackColor(OLE_COLOR* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = OleColorFromArgb(m_engine.BitmapBackColor);
@@ -239,11 +239,11 @@ HRESULT CTavlen::get_BitmapBackColor(OLE_COLOR* pVal) {
     });
 }
 
-HRESULT CTavlen::put_BitmapBackColor(OLE_COLOR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BitmapBackColor(OLE_COLOR newVal) {
     return Refreshed([&] { m_engine.BitmapBackColor = ArgbFromOleColor(newVal); });
 }
 
-HRESULT CTavlen::get_FrameColor(OLE_COLOR* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_FrameColor(OLE_COLOR* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = OleColorFromArgb(m_engine.FrameColor);
@@ -251,11 +251,11 @@ HRESULT CTavlen::get_FrameColor(OLE_COLOR* pVal) {
     });
 }
 
-HRESULT CTavlen::put_FrameColor(OLE_COLOR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FrameColor(OLE_COLOR newVal) {
     return Refreshed([&] { m_engine.FrameColor = ArgbFromOleColor(newVal); });
 }
 
-HRESULT CTavlen::get_BackColor1(OLE_COLOR* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_BackColor1(OLE_COLOR* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = OleColorFromArgb(m_backColor1);
@@ -263,7 +263,7 @@ HRESULT CTavlen::get_BackColor1(OLE_COLOR* pVal) {
     });
 }
 
-HRESULT CTavlen::put_BackColor1(OLE_COLOR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BackColor1(OLE_COLOR newVal) {
     return Refreshed([&] { m_backColor1 = ArgbFromOleColor(newVal); });
 }
 

@@ -132,7 +132,7 @@ void CTavlen::CommitCrop(CTrack& track) {
     crop->Reset();
 }
 
-HRESULT CTavlen::Accept() {
+HRESULT ORV_STDCALL CTavlen::Accept() {
     return Guarded([&] {
         Guarded([&] { CommitTrack(); });
         RefreshImageFrames();

@@ -3,7 +3,7 @@
 
 namespace orv {
 
-HRESULT CTavlen::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
+HRESULT ORV_STDCALL CTavlen::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
     return GuardedCall([&] {
         if (!point) return E_POINTER;
         *point = nullptr;

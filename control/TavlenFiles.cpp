@@ -5,7 +5,7 @@
 
 namespace orv {
 
-HRESULT CTavlen::LoadImage(BSTR FileName, VARIANT_BOOL* result) {
+HRESULT ORV_STDCALL CTavlen::LoadImage(BSTR FileName, VARIANT_BOOL* result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = VARIANT_FALSE;
@@ -19,7 +19,7 @@ HRESULT CTavlen::LoadImage(BSTR FileName, VARIANT_BOOL* result) {
     });
 }
 
-HRESULT CTavlen::SaveImage(BSTR FileName, LONG nType, VARIANT_BOOL* result) {
+HRESULT ORV_STDCALL CTavlen::SaveImage(BSTR FileName, LONG nType, VARIANT_BOOL* result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = VARIANT_FALSE;
@@ -28,7 +28,7 @@ HRESULT CTavlen::SaveImage(BSTR FileName, LONG nType, VARIANT_BOOL* result) {
     });
 }
 
-HRESULT CTavlen::get_JpegQuality(LONG* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_JpegQuality(LONG* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = m_engine.JpegQuality;
@@ -36,11 +36,11 @@ HRESULT CTavlen::get_JpegQuality(LONG* pVal) {
     });
 }
 
-HRESULT CTavlen::put_JpegQuality(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_JpegQuality(LONG newVal) {
     return Guarded([&] { m_engine.JpegQuality = newVal < 0 ? 0 : (newVal > 100 ? 100 : newVal); });
 }
 
-HRESULT CTavlen::GetImageArray(SAFEARRAY** result) {
+HRESULT ORV_STDCALL CTavlen::GetImageArray(SAFEARRAY** result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = nullptr;
@@ -62,7 +62,7 @@ HRESULT CTavlen::GetImageArray(SAFEARRAY** result) {
     });
 }
 
-HRESULT CTavlen::LoadFromImageArray(SAFEARRAY** pArray, LONG Width, LONG Height, VARIANT_BOOL* result) {
+HRESULT ORV_STDCALL CTavlen::LoadFromImageArray(SAFEARRAY** pArray, LONG Width, LONG Height, VARIANT_BOOL* result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = VARIANT_FALSE;
@@ -87,7 +87,7 @@ HRESULT CTavlen::LoadFromImageArray(SAFEARRAY** pArray, LONG Width, LONG Height,
     });
 }
 
-HRESULT CTavlen::RotateFlip(LONG nType) {
+HRESULT ORV_STDCALL CTavlen::RotateFlip(LONG nType) {
     // A quarter turn swaps the sides: the regions follow the new frame.
     return Refreshed([&] {
         m_engine.RotateFlip(nType);
@@ -95,7 +95,7 @@ HRESULT CTavlen::RotateFlip(LONG nType) {
     });
 }
 
-HRESULT CTavlen::ScaleImage(DOUBLE ScaleX, DOUBLE ScaleY) {
+HRESULT ORV_STDCALL CTavlen::ScaleImage(DOUBLE ScaleX, DOUBLE ScaleY) {
     return Guarded([&] {
         Guarded([&] { m_engine.ScaleImage(ScaleX, ScaleY); });
         RefreshImageFrames();
@@ -111,7 +111,7 @@ static SAFEARRAY* HistogramArray(CImageEngine& engine, int channel) {
     return a;
 }
 
-HRESULT CTavlen::GetRHistogram(SAFEARRAY** result) {
+HRESULT ORV_STDCALL CTavlen::GetRHistogram(SAFEARRAY** result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = HistogramArray(m_engine, 2);
@@ -119,7 +119,7 @@ HRESULT CTavlen::GetRHistogram(SAFEARRAY** result) {
     });
 }
 
-HRESULT CTavlen::GetGHistogram(SAFEARRAY** result) {
+HRESULT ORV_STDCALL CTavlen::GetGHistogram(SAFEARRAY** result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = HistogramArray(m_engine, 1);
@@ -127,7 +127,7 @@ HRESULT CTavlen::GetGHistogram(SAFEARRAY** result) {
     });
 }
 
-HRESULT CTavlen::GetBHistogram(SAFEARRAY** result) {
+HRESULT ORV_STDCALL CTavlen::GetBHistogram(SAFEARRAY** result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = HistogramArray(m_engine, 0);
@@ -135,7 +135,7 @@ HRESULT CTavlen::GetBHistogram(SAFEARRAY** result) {
     });
 }
 
-HRESULT CTavlen::GetLHistogram(SAFEARRAY** result) {
+HRESULT ORV_STDCALL CTavlen::GetLHistogram(SAFEARRAY** result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = HistogramArray(m_engine, -1);

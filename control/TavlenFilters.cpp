@@ -4,31 +4,31 @@
 
 namespace orv {
 
-HRESULT CTavlen::Emboss(LONG nValue, LONG Direction) { return Refreshed([&] { m_engine.Emboss(nValue, Direction); }); }
-HRESULT CTavlen::Blur(LONG nVal) { return Refreshed([&] { m_engine.Blur(nVal); }); }
-HRESULT CTavlen::Average(LONG nAverage, LONG nVal) { return Refreshed([&] { m_engine.Average(nAverage, nVal); }); }
-HRESULT CTavlen::GaussianBlur(LONG nVal, LONG B) { return Refreshed([&] { m_engine.GaussianBlur(nVal, B); }); }
-HRESULT CTavlen::SmartBlur(LONG nVal, LONG Level) { return Refreshed([&] { m_engine.SmartBlur(nVal, Level); }); }
-HRESULT CTavlen::SharpenEdge(LONG Level) { return Refreshed([&] { m_engine.SharpenEdge(Level); }); }
-HRESULT CTavlen::Sharpen() { return Refreshed([&] { m_engine.Sharpen(); }); }
-HRESULT CTavlen::Laplas() { return Refreshed([&] { m_engine.Laplas(); }); }
-HRESULT CTavlen::Sobel(LONG nType) { return Refreshed([&] { m_engine.Sobel(nType); }); }
-HRESULT CTavlen::Minimal(LONG nVal) { return Refreshed([&] { m_engine.Minimal(nVal); }); }
-HRESULT CTavlen::Maximal(LONG nVal) { return Refreshed([&] { m_engine.Maximal(nVal); }); }
-HRESULT CTavlen::Median(LONG nVal) { return Refreshed([&] { m_engine.Median(nVal); }); }
-HRESULT CTavlen::BlurMotion(LONG nVal, LONG Direction) { return Refreshed([&] { m_engine.BlurMotion(nVal, Direction); }); }
-HRESULT CTavlen::BlurZoom(LONG nVal, LONG X, LONG Y) { return Refreshed([&] { m_engine.BlurZoom(X, Y, nVal); }); }
-HRESULT CTavlen::BlurRadial(LONG X, LONG Y, LONG Angle) { return Refreshed([&] { m_engine.BlurRadial(X, Y, Angle); }); }
-HRESULT CTavlen::Aquarelle(LONG nVal) { return Refreshed([&] { m_engine.Aquarelle(nVal); }); }
-HRESULT CTavlen::Glow(LONG Level, LONG Radius, LONG Intensity) { return Refreshed([&] { m_engine.Glow(Level, Radius, Intensity); }); }
-HRESULT CTavlen::GlowingEdge(LONG Level, LONG Radius, LONG Intensity) { return Refreshed([&] { m_engine.GlowingEdge(Level, Radius, Intensity); }); }
-HRESULT CTavlen::SoftFocus(LONG nVal, LONG R1, LONG R2, LONG X, LONG Y) { return Refreshed([&] { m_engine.SoftFocus(nVal, R1, R2, X, Y); }); }
-HRESULT CTavlen::FocalBW(LONG R1, LONG R2, LONG X, LONG Y) { return Refreshed([&] { m_engine.FocalBW(R1, R2, X, Y); }); }
-HRESULT CTavlen::Twirl(LONG nVal) { return Refreshed([&] { m_engine.Twirl(nVal); }); }
-HRESULT CTavlen::Mosaic(LONG nType, LONG nVal) { return Refreshed([&] { m_engine.Mosaic(nType, nVal); }); }
-HRESULT CTavlen::Diffuse(LONG nVal) { return Refreshed([&] { m_engine.Diffuse(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Emboss(LONG nValue, LONG Direction) { return Refreshed([&] { m_engine.Emboss(nValue, Direction); }); }
+HRESULT ORV_STDCALL CTavlen::Blur(LONG nVal) { return Refreshed([&] { m_engine.Blur(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Average(LONG nAverage, LONG nVal) { return Refreshed([&] { m_engine.Average(nAverage, nVal); }); }
+HRESULT ORV_STDCALL CTavlen::GaussianBlur(LONG nVal, LONG B) { return Refreshed([&] { m_engine.GaussianBlur(nVal, B); }); }
+HRESULT ORV_STDCALL CTavlen::SmartBlur(LONG nVal, LONG Level) { return Refreshed([&] { m_engine.SmartBlur(nVal, Level); }); }
+HRESULT ORV_STDCALL CTavlen::SharpenEdge(LONG Level) { return Refreshed([&] { m_engine.SharpenEdge(Level); }); }
+HRESULT ORV_STDCALL CTavlen::Sharpen() { return Refreshed([&] { m_engine.Sharpen(); }); }
+HRESULT ORV_STDCALL CTavlen::Laplas() { return Refreshed([&] { m_engine.Laplas(); }); }
+HRESULT ORV_STDCALL CTavlen::Sobel(LONG nType) { return Refreshed([&] { m_engine.Sobel(nType); }); }
+HRESULT ORV_STDCALL CTavlen::Minimal(LONG nVal) { return Refreshed([&] { m_engine.Minimal(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Maximal(LONG nVal) { return Refreshed([&] { m_engine.Maximal(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Median(LONG nVal) { return Refreshed([&] { m_engine.Median(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::BlurMotion(LONG nVal, LONG Direction) { return Refreshed([&] { m_engine.BlurMotion(nVal, Direction); }); }
+HRESULT ORV_STDCALL CTavlen::BlurZoom(LONG nVal, LONG X, LONG Y) { return Refreshed([&] { m_engine.BlurZoom(X, Y, nVal); }); }
+HRESULT ORV_STDCALL CTavlen::BlurRadial(LONG X, LONG Y, LONG Angle) { return Refreshed([&] { m_engine.BlurRadial(X, Y, Angle); }); }
+HRESULT ORV_STDCALL CTavlen::Aquarelle(LONG nVal) { return Refreshed([&] { m_engine.Aquarelle(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Glow(LONG Level, LONG Radius, LONG Intensity) { return Refreshed([&] { m_engine.Glow(Level, Radius, Intensity); }); }
+HRESULT ORV_STDCALL CTavlen::GlowingEdge(LONG Level, LONG Radius, LONG Intensity) { return Refreshed([&] { m_engine.GlowingEdge(Level, Radius, Intensity); }); }
+HRESULT ORV_STDCALL CTavlen::SoftFocus(LONG nVal, LONG R1, LONG R2, LONG X, LONG Y) { return Refreshed([&] { m_engine.SoftFocus(nVal, R1, R2, X, Y); }); }
+HRESULT ORV_STDCALL CTavlen::FocalBW(LONG R1, LONG R2, LONG X, LONG Y) { return Refreshed([&] { m_engine.FocalBW(R1, R2, X, Y); }); }
+HRESULT ORV_STDCALL CTavlen::Twirl(LONG nVal) { return Refreshed([&] { m_engine.Twirl(nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Mosaic(LONG nType, LONG nVal) { return Refreshed([&] { m_engine.Mosaic(nType, nVal); }); }
+HRESULT ORV_STDCALL CTavlen::Diffuse(LONG nVal) { return Refreshed([&] { m_engine.Diffuse(nVal); }); }
 
-HRESULT CTavlen::UserEffect(SAFEARRAY** ppArray) {
+HRESULT ORV_STDCALL CTavlen::UserEffect(SAFEARRAY** ppArray) {
     return Guarded([&] {
         // A missing array does nothing at all; an array of any length but 9 or 25
         // changes nothing but still refreshes.

@@ -297,7 +297,7 @@ ui::LRESULT CTavlen::OnTimerMessage(ui::WPARAM) {
 
 // ---------------------------------------------------------------- members
 
-HRESULT CTavlen::get_PaintStatus(LONG* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_PaintStatus(LONG* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = m_paintStatus;
@@ -305,7 +305,7 @@ HRESULT CTavlen::get_PaintStatus(LONG* pVal) {
     });
 }
 
-HRESULT CTavlen::put_PaintStatus(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_PaintStatus(LONG newVal) {
     return Guarded([&] {
         if (m_engine.Count < 1) return;
         SetPaintStatus(newVal);
@@ -314,7 +314,7 @@ HRESULT CTavlen::put_PaintStatus(LONG newVal) {
     });
 }
 
-HRESULT CTavlen::ResetTrack() {
+HRESULT ORV_STDCALL CTavlen::ResetTrack() {
     return Guarded([&] {
         ResetTracks();
         UpdateView();

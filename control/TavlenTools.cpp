@@ -37,9 +37,9 @@ HRESULT Read(CTavlen& control, Value* out, Value value) {
 
 // ---------------------------------------------------------------- pen
 
-HRESULT CTavlen::get_PenWidth(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_pen.Width)); }
+HRESULT ORV_STDCALL CTavlen::get_PenWidth(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_pen.Width)); }
 
-HRESULT CTavlen::put_PenWidth(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_PenWidth(LONG newVal) {
     return Guarded([&] {
         if (newVal < 1 || newVal > 8) return;
         m_pen.Width = static_cast<float>(newVal);
@@ -48,27 +48,27 @@ HRESULT CTavlen::put_PenWidth(LONG newVal) {
     });
 }
 
-HRESULT CTavlen::get_PenStyle(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_pen.Style)); }
+HRESULT ORV_STDCALL CTavlen::get_PenStyle(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_pen.Style)); }
 
-HRESULT CTavlen::put_PenStyle(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_PenStyle(LONG newVal) {
     return Refreshed([&] {
         m_pen.Style = newVal;
         m_pen.RebuildPen();
     });
 }
 
-HRESULT CTavlen::get_PenColor(OLE_COLOR* pVal) { return Read(*this, pVal, OleColorFromArgb(m_pen.Color)); }
+HRESULT ORV_STDCALL CTavlen::get_PenColor(OLE_COLOR* pVal) { return Read(*this, pVal, OleColorFromArgb(m_pen.Color)); }
 
-HRESULT CTavlen::put_PenColor(OLE_COLOR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_PenColor(OLE_COLOR newVal) {
     return Refreshed([&] {
         m_pen.Color = ArgbFromOleColor(newVal, AlphaOf(m_pen.Color));
         m_pen.RebuildPen();
     });
 }
 
-HRESULT CTavlen::get_PenTransparency(BYTE* pVal) { return Read(*this, pVal, static_cast<BYTE>(AlphaOf(m_pen.Color))); }
+HRESULT ORV_STDCALL CTavlen::get_PenTransparency(BYTE* pVal) { return Read(*this, pVal, static_cast<BYTE>(AlphaOf(m_pen.Color))); }
 
-HRESULT CTavlen::put_PenTransparency(BYTE newVal) {
+HRESULT ORV_STDCALL CTavlen::put_PenTransparency(BYTE newVal) {
     return Refreshed([&] {
         m_pen.Color = WithAlpha(m_pen.Color, newVal);
         m_pen.RebuildPen();
@@ -95,46 +95,46 @@ HRESULT PutFillKind(CTavlen& control, BrushSettings& brush, std::int32_t& field,
 
 }  // namespace
 
-HRESULT CTavlen::get_BrushStyle(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_brush.Style)); }
+HRESULT ORV_STDCALL CTavlen::get_BrushStyle(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_brush.Style)); }
 
-HRESULT CTavlen::put_BrushStyle(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushStyle(LONG newVal) {
     return PutFillKind(*this, m_brush, m_brush.Style, newVal, 0, INT32_MAX, m_paintStatus);
 }
 
-HRESULT CTavlen::get_BrushHatchStyle(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_brush.HatchStyle)); }
+HRESULT ORV_STDCALL CTavlen::get_BrushHatchStyle(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_brush.HatchStyle)); }
 
-HRESULT CTavlen::put_BrushHatchStyle(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushHatchStyle(LONG newVal) {
     return PutFillKind(*this, m_brush, m_brush.HatchStyle, newVal, 0, img::HatchStyleCount - 1, m_paintStatus);
 }
 
-HRESULT CTavlen::get_BrushGradientStyle(LONG* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_BrushGradientStyle(LONG* pVal) {
     return Read(*this, pVal, static_cast<LONG>(m_brush.GradientMode));
 }
 
-HRESULT CTavlen::put_BrushGradientStyle(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushGradientStyle(LONG newVal) {
     return PutFillKind(*this, m_brush, m_brush.GradientMode, newVal, 0, 3, m_paintStatus);
 }
 
-HRESULT CTavlen::get_BrushTextureStyle(LONG* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_BrushTextureStyle(LONG* pVal) {
     return Read(*this, pVal, static_cast<LONG>(m_brush.TextureWrap));
 }
 
-HRESULT CTavlen::put_BrushTextureStyle(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushTextureStyle(LONG newVal) {
     return PutFillKind(*this, m_brush, m_brush.TextureWrap, newVal, 0, 3, m_paintStatus);
 }
 
-HRESULT CTavlen::get_BrushColor1(OLE_COLOR* pVal) { return Read(*this, pVal, OleColorFromArgb(m_brush.Color1)); }
+HRESULT ORV_STDCALL CTavlen::get_BrushColor1(OLE_COLOR* pVal) { return Read(*this, pVal, OleColorFromArgb(m_brush.Color1)); }
 
-HRESULT CTavlen::put_BrushColor1(OLE_COLOR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushColor1(OLE_COLOR newVal) {
     return Refreshed([&] {
         m_brush.Color1 = ArgbFromOleColor(newVal, AlphaOf(m_brush.Color1));
         m_brush.RebuildBrush();
     });
 }
 
-HRESULT CTavlen::get_BrushColor2(OLE_COLOR* pVal) { return Read(*this, pVal, OleColorFromArgb(m_brush.Color2)); }
+HRESULT ORV_STDCALL CTavlen::get_BrushColor2(OLE_COLOR* pVal) { return Read(*this, pVal, OleColorFromArgb(m_brush.Color2)); }
 
-HRESULT CTavlen::put_BrushColor2(OLE_COLOR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushColor2(OLE_COLOR newVal) {
     return Refreshed([&] {
         // Both colours always share the alpha of BrushTransparency.
         m_brush.Color2 = ArgbFromOleColor(newVal, AlphaOf(m_brush.Color1));
@@ -142,11 +142,11 @@ HRESULT CTavlen::put_BrushColor2(OLE_COLOR newVal) {
     });
 }
 
-HRESULT CTavlen::get_BrushTransparency(BYTE* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_BrushTransparency(BYTE* pVal) {
     return Read(*this, pVal, static_cast<BYTE>(AlphaOf(m_brush.Color1)));
 }
 
-HRESULT CTavlen::put_BrushTransparency(BYTE newVal) {
+HRESULT ORV_STDCALL CTavlen::put_BrushTransparency(BYTE newVal) {
     return Refreshed([&] {
         m_brush.Color1 = WithAlpha(m_brush.Color1, newVal);
         m_brush.Color2 = WithAlpha(m_brush.Color2, newVal);
@@ -155,7 +155,7 @@ HRESULT CTavlen::put_BrushTransparency(BYTE newVal) {
     });
 }
 
-HRESULT CTavlen::get_TextureFileName(BSTR* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_TextureFileName(BSTR* pVal) {
     return Guarded(
         [&] {
             if (!pVal) return E_POINTER;
@@ -166,7 +166,7 @@ HRESULT CTavlen::get_TextureFileName(BSTR* pVal) {
         E_OUTOFMEMORY);
 }
 
-HRESULT CTavlen::put_TextureFileName(BSTR newVal) {
+HRESULT ORV_STDCALL CTavlen::put_TextureFileName(BSTR newVal) {
     return Refreshed([&] {
         m_brush.TextureBrush.reset();
         m_brush.TextureFileName = Utf8FromBstr(newVal);
@@ -176,15 +176,15 @@ HRESULT CTavlen::put_TextureFileName(BSTR newVal) {
 
 // ---------------------------------------------------------------- font
 
-HRESULT CTavlen::get_FontCount(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_fonts.Names.size())); }
+HRESULT ORV_STDCALL CTavlen::get_FontCount(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_fonts.Names.size())); }
 
-HRESULT CTavlen::get_FontIndex(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_fonts.Index)); }
+HRESULT ORV_STDCALL CTavlen::get_FontIndex(LONG* pVal) { return Read(*this, pVal, static_cast<LONG>(m_fonts.Index)); }
 
-HRESULT CTavlen::put_FontIndex(LONG newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FontIndex(LONG newVal) {
     return Refreshed([&] { m_fonts.Index = newVal; });
 }
 
-HRESULT CTavlen::get_FontName(BSTR* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_FontName(BSTR* pVal) {
     return Guarded(
         [&] {
             if (!pVal) return E_POINTER;
@@ -196,7 +196,7 @@ HRESULT CTavlen::get_FontName(BSTR* pVal) {
         E_OUTOFMEMORY);
 }
 
-HRESULT CTavlen::SetupFontByName(BSTR FontName, VARIANT_BOOL* result) {
+HRESULT ORV_STDCALL CTavlen::SetupFontByName(BSTR FontName, VARIANT_BOOL* result) {
     return Guarded([&] {
         if (!result) return E_POINTER;
         *result = VARIANT_FALSE;
@@ -225,43 +225,43 @@ std::uint8_t WithBit(std::uint8_t style, int bit, VARIANT_BOOL on) {
 
 }  // namespace
 
-HRESULT CTavlen::get_FontStyleBold(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_FontStyleBold(VARIANT_BOOL* pVal) {
     return Read(*this, pVal, ToVariantBool(m_fonts.Style & img::FontBold));
 }
 
-HRESULT CTavlen::put_FontStyleBold(VARIANT_BOOL newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FontStyleBold(VARIANT_BOOL newVal) {
     return FontChange(*this, m_paintStatus, [&] { m_fonts.Style = WithBit(m_fonts.Style, img::FontBold, newVal); });
 }
 
-HRESULT CTavlen::get_FontStyleItalic(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_FontStyleItalic(VARIANT_BOOL* pVal) {
     return Read(*this, pVal, ToVariantBool(m_fonts.Style & img::FontItalic));
 }
 
-HRESULT CTavlen::put_FontStyleItalic(VARIANT_BOOL newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FontStyleItalic(VARIANT_BOOL newVal) {
     return FontChange(*this, m_paintStatus, [&] { m_fonts.Style = WithBit(m_fonts.Style, img::FontItalic, newVal); });
 }
 
-HRESULT CTavlen::get_FontStyleUnderline(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_FontStyleUnderline(VARIANT_BOOL* pVal) {
     return Read(*this, pVal, ToVariantBool(m_fonts.Style & img::FontUnderline));
 }
 
-HRESULT CTavlen::put_FontStyleUnderline(VARIANT_BOOL newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FontStyleUnderline(VARIANT_BOOL newVal) {
     return FontChange(*this, m_paintStatus,
                       [&] { m_fonts.Style = WithBit(m_fonts.Style, img::FontUnderline, newVal); });
 }
 
-HRESULT CTavlen::get_FontStyleStrikeout(VARIANT_BOOL* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_FontStyleStrikeout(VARIANT_BOOL* pVal) {
     return Read(*this, pVal, ToVariantBool(m_fonts.Style & img::FontStrikeout));
 }
 
-HRESULT CTavlen::put_FontStyleStrikeout(VARIANT_BOOL newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FontStyleStrikeout(VARIANT_BOOL newVal) {
     return FontChange(*this, m_paintStatus,
                       [&] { m_fonts.Style = WithBit(m_fonts.Style, img::FontStrikeout, newVal); });
 }
 
-HRESULT CTavlen::get_FontSize(BYTE* pVal) { return Read(*this, pVal, static_cast<BYTE>(m_fonts.Size)); }
+HRESULT ORV_STDCALL CTavlen::get_FontSize(BYTE* pVal) { return Read(*this, pVal, static_cast<BYTE>(m_fonts.Size)); }
 
-HRESULT CTavlen::put_FontSize(BYTE newVal) {
+HRESULT ORV_STDCALL CTavlen::put_FontSize(BYTE newVal) {
     return FontChange(*this, m_paintStatus, [&] {
         if (newVal >= 8 && newVal <= 128) m_fonts.Size = newVal;
     });

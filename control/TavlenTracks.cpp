@@ -37,7 +37,7 @@ void CTavlen::MakeTracks() {
     m_trackTable.Set(21, std::make_unique<CMarkerTrack>());
 }
 
-HRESULT CTavlen::SelectAll() {
+HRESULT ORV_STDCALL CTavlen::SelectAll() {
     return Guarded([&] {
         if (m_engine.Count < 1) return;
         SetPaintStatus(view::SelectionTool);

@@ -10,12 +10,12 @@ void CTavlen::ZoomStep(bool changed) {
     UpdateView();
 }
 
-HRESULT CTavlen::ZoomIn() { return Guarded([&] { ZoomStep(m_engine.ZoomInStep()); }); }
-HRESULT CTavlen::ZoomOut() { return Guarded([&] { ZoomStep(m_engine.ZoomOutStep()); }); }
-HRESULT CTavlen::ActialSize() { return Guarded([&] { ZoomStep(m_engine.SetZoom(1.0)); }); }
-HRESULT CTavlen::ZoomToFit() { return Guarded([&] { ZoomStep(m_engine.FitZoom()); }); }
+HRESULT ORV_STDCALL CTavlen::ZoomIn() { return Guarded([&] { ZoomStep(m_engine.ZoomInStep()); }); }
+HRESULT ORV_STDCALL CTavlen::ZoomOut() { return Guarded([&] { ZoomStep(m_engine.ZoomOutStep()); }); }
+HRESULT ORV_STDCALL CTavlen::ActialSize() { return Guarded([&] { ZoomStep(m_engine.SetZoom(1.0)); }); }
+HRESULT ORV_STDCALL CTavlen::ZoomToFit() { return Guarded([&] { ZoomStep(m_engine.FitZoom()); }); }
 
-HRESULT CTavlen::get_Zoom(DOUBLE* pVal) {
+HRESULT ORV_STDCALL CTavlen::get_Zoom(DOUBLE* pVal) {
     return Guarded([&] {
         if (!pVal) return E_POINTER;
         *pVal = m_engine.Zoom;

@@ -13,7 +13,7 @@ public:
     TableTypeInfo(std::span<const MemberInfo> table, const GUID& guid, TYPEKIND kind, const char* name, const char* doc)
         : m_table(table), m_guid(guid), m_kind(kind), m_name(name), m_doc(doc) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
         if (riid != IID_IUnknown) return E_NOINTERFACE;
@@ -21,21 +21,21 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
+    ULONG ORV_STDCALL AddRef() override { return ++m_refs; }
+    ULONG ORV_STDCALL Release() override {
         const ULONG left = --m_refs;
         if (left == 0) delete this;
         return left;
     }
 
-    HRESULT GetTypeAttr(TYPEATTR** attr) override {
+    HRESULT ORV_STDCALL GetTypeAttr(TYPEATTR** attr) override {
         if (!attr) return E_POINTER;
         *attr = new (std::nothrow) TYPEATTR{m_guid, m_kind, static_cast<WORD>(m_table.size()), 1, 0};
         return *attr ? S_OK : E_OUTOFMEMORY;
     }
-    void ReleaseTypeAttr(TYPEATTR* attr) override { delete attr; }
+    void ORV_STDCALL ReleaseTypeAttr(TYPEATTR* attr) override { delete attr; }
 
-    HRESULT GetFuncDesc(UINT index, FUNCDESC** desc) override {
+    HRESULT ORV_STDCALL GetFuncDesc(UINT index, FUNCDESC** desc) override {
         if (!desc) return E_POINTER;
         *desc = nullptr;
         if (index >= m_table.size()) return TYPE_E_ELEMENTNOTFOUND;
@@ -60,13 +60,13 @@ public:
         *desc = d;
         return S_OK;
     }
-    void ReleaseFuncDesc(FUNCDESC* desc) override {
+    void ORV_STDCALL ReleaseFuncDesc(FUNCDESC* desc) override {
         if (!desc) return;
         delete[] desc->lprgelemdescParam;
         delete desc;
     }
 
-    HRESULT GetNames(DISPID id, BSTR* names, UINT maxNames, UINT* count) override {
+    HRESULT ORV_STDCALL GetNames(DISPID id, BSTR* names, UINT maxNames, UINT* count) override {
         if (!names || !count) return E_POINTER;
         *count = 0;
         const MemberInfo* m = Find(id);
@@ -79,11 +79,11 @@ public:
         return S_OK;
     }
 
-    HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) override {
+    HRESULT ORV_STDCALL GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) override {
         return DispatchIdsOfNames(m_table, names, count, ids);
     }
 
-    HRESULT GetDocumentation(DISPID id, BSTR* name, BSTR* docString, DWORD* helpContext, BSTR* helpFile) override {
+    HRESULT ORV_STDCALL GetDocumentation(DISPID id, BSTR* name, BSTR* docString, DWORD* helpContext, BSTR* helpFile) override {
         std::string n, doc;
         if (id == MEMBERID_NIL) {
             n = m_name;

@@ -69,18 +69,18 @@ inline CTavlen& Impl(const ComPtr<ITavlen>& c) { return *static_cast<CTavlen*>(c
 // sink itself implements Invoke.
 class SinkBase : public IDispatch {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
         *object = nullptr;
         if (riid != IID_IDispatch && riid != IID_IUnknown) return E_NOINTERFACE;
         *object = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override { return --m_refs; }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    ULONG ORV_STDCALL AddRef() override { return ++m_refs; }
+    ULONG ORV_STDCALL Release() override { return --m_refs; }
+    HRESULT ORV_STDCALL GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT ORV_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT ORV_STDCALL GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     ULONG Refs() const { return m_refs; }
 
 private:

@@ -831,7 +831,7 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
     return {};
 }
 
-HRESULT EventPrinter::QueryInterface(REFIID riid, void** object) {
+HRESULT ORV_STDCALL EventPrinter::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (riid != IID_IDispatch && riid != IID_IUnknown && riid != DIID__ITavlenEvents) return E_NOINTERFACE;
@@ -840,13 +840,13 @@ HRESULT EventPrinter::QueryInterface(REFIID riid, void** object) {
     return S_OK;
 }
 
-HRESULT EventPrinter::GetTypeInfoCount(UINT* count) {
+HRESULT ORV_STDCALL EventPrinter::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
 }
 
-HRESULT EventPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
+HRESULT ORV_STDCALL EventPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
     const MemberInfo* event = FindMember(TavlenEvents(), id, MemberKind::Method);
     if (!event) return DISP_E_MEMBERNOTFOUND;
     std::string line = std::string("event ") + event->Name;

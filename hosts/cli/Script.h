@@ -83,13 +83,13 @@ std::string NearestMember(const std::string& name);
 class EventPrinter final : public IDispatch {
 public:
     explicit EventPrinter(std::FILE* out) : m_out(out) {}
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override { return --m_refs; }  // owned by the host's main
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override;
+    ULONG ORV_STDCALL AddRef() override { return ++m_refs; }
+    ULONG ORV_STDCALL Release() override { return --m_refs; }  // owned by the host's main
+    HRESULT ORV_STDCALL GetTypeInfoCount(UINT* count) override;
+    HRESULT ORV_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT ORV_STDCALL GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT ORV_STDCALL Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override;
 
 private:

@@ -5,6 +5,15 @@
 #include <string>
 #include <string_view>
 
+// The calling convention of COM interface methods: __stdcall on 32-bit
+// Windows, the platform's own elsewhere. Every method of an interface and of
+// its implementations carries it.
+#if defined(_WIN32)
+#define ORV_STDCALL __stdcall
+#else
+#define ORV_STDCALL
+#endif
+
 namespace orv {
 
 using HRESULT = std::int32_t;
@@ -130,7 +139,8 @@ struct SAFEARRAY {
     ULONG cLocks;
     void* pvData;
     SAFEARRAYBOUND rgsabound[1];
-    VARTYPE vt;  // element type (our arrays always carry it)
+    // The element type is kept before the descriptor (FADF_HAVEVARTYPE):
+    // read it with SafeArrayGetVartype.
 };
 
 // One dimension, any lower bound, element type VT_UI1 or VT_I4. Null when the

@@ -7,7 +7,7 @@ namespace orv {
 const IID IID_IConnectionPoint = {0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 const IID IID_IConnectionPointContainer = {0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
-HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** object) {
+HRESULT ORV_STDCALL ConnectionPoint::QueryInterface(REFIID riid, void** object) {
     return GuardedCall([&] {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -18,7 +18,7 @@ HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** object) {
     }, E_OUTOFMEMORY, E_UNEXPECTED);
 }
 
-HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
+HRESULT ORV_STDCALL ConnectionPoint::GetConnectionInterface(IID* iid) {
     return GuardedCall([&] {
         if (!iid) return E_POINTER;
         *iid = m_iid;
@@ -26,7 +26,7 @@ HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
     }, E_OUTOFMEMORY, E_UNEXPECTED);
 }
 
-HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+HRESULT ORV_STDCALL ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
     return GuardedCall([&] {
         if (!container) return E_POINTER;
         *container = m_container;
@@ -35,7 +35,7 @@ HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer**
     }, E_OUTOFMEMORY, E_UNEXPECTED);
 }
 
-HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+HRESULT ORV_STDCALL ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     return GuardedCall([&] {
         if (!sink || !cookie) return E_POINTER;
         *cookie = 0;
@@ -49,7 +49,7 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
     }, E_OUTOFMEMORY, E_UNEXPECTED);
 }
 
-HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
+HRESULT ORV_STDCALL ConnectionPoint::Unadvise(DWORD cookie) {
     return GuardedCall([&] {
         for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it)
             if (it->first == cookie) {

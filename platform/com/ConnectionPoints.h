@@ -16,17 +16,17 @@ extern const IID IID_IConnectionPointContainer;
 struct IConnectionPointContainer;
 
 struct IConnectionPoint : IUnknown {
-    virtual HRESULT GetConnectionInterface(IID* iid) = 0;
-    virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
+    virtual HRESULT ORV_STDCALL GetConnectionInterface(IID* iid) = 0;
+    virtual HRESULT ORV_STDCALL GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
     // The sink must answer the outgoing interface or IDispatch.
-    virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
-    virtual HRESULT Unadvise(DWORD cookie) = 0;
+    virtual HRESULT ORV_STDCALL Advise(IUnknown* sink, DWORD* cookie) = 0;
+    virtual HRESULT ORV_STDCALL Unadvise(DWORD cookie) = 0;
 protected:
     ~IConnectionPoint() = default;
 };
 
 struct IConnectionPointContainer : IUnknown {
-    virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
+    virtual HRESULT ORV_STDCALL FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
 protected:
     ~IConnectionPointContainer() = default;
 };
@@ -37,13 +37,13 @@ class ConnectionPoint final : public IConnectionPoint {
 public:
     ConnectionPoint(IConnectionPointContainer* container, const IID& iid) : m_container(container), m_iid(iid) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return m_container->AddRef(); }
-    ULONG Release() override { return m_container->Release(); }
-    HRESULT GetConnectionInterface(IID* iid) override;
-    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
-    HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
-    HRESULT Unadvise(DWORD cookie) override;
+    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override;
+    ULONG ORV_STDCALL AddRef() override { return m_container->AddRef(); }
+    ULONG ORV_STDCALL Release() override { return m_container->Release(); }
+    HRESULT ORV_STDCALL GetConnectionInterface(IID* iid) override;
+    HRESULT ORV_STDCALL GetConnectionPointContainer(IConnectionPointContainer** container) override;
+    HRESULT ORV_STDCALL Advise(IUnknown* sink, DWORD* cookie) override;
+    HRESULT ORV_STDCALL Unadvise(DWORD cookie) override;
 
     // Calls every sink, in connection order, with a method call of the DISPID
     // and the arguments (given first-to-last; sinks receive them reversed, as

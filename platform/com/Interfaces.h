@@ -9,9 +9,9 @@ extern const IID IID_IDispatch;
 extern const IID IID_NULL;
 
 struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+    virtual HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) = 0;
+    virtual ULONG ORV_STDCALL AddRef() = 0;
+    virtual ULONG ORV_STDCALL Release() = 0;
 protected:
     ~IUnknown() = default;
 };
@@ -45,10 +45,10 @@ struct EXCEPINFO {
 struct ITypeInfo;
 
 struct IDispatch : IUnknown {
-    virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
-    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
-    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
-    virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+    virtual HRESULT ORV_STDCALL GetTypeInfoCount(UINT* count) = 0;
+    virtual HRESULT ORV_STDCALL GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
+    virtual HRESULT ORV_STDCALL GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
+    virtual HRESULT ORV_STDCALL Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                            VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) = 0;
 protected:
     ~IDispatch() = default;

@@ -30,15 +30,15 @@ struct FUNCDESC {
 };
 
 struct ITypeInfo : IUnknown {
-    virtual HRESULT GetTypeAttr(TYPEATTR** attr) = 0;
-    virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** desc) = 0;
+    virtual HRESULT ORV_STDCALL GetTypeAttr(TYPEATTR** attr) = 0;
+    virtual HRESULT ORV_STDCALL GetFuncDesc(UINT index, FUNCDESC** desc) = 0;
     // The member's name first, then its parameter names.
-    virtual HRESULT GetNames(DISPID id, BSTR* names, UINT maxNames, UINT* count) = 0;
-    virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) = 0;
+    virtual HRESULT ORV_STDCALL GetNames(DISPID id, BSTR* names, UINT maxNames, UINT* count) = 0;
+    virtual HRESULT ORV_STDCALL GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) = 0;
     // MEMBERID_NIL documents the type itself.
-    virtual HRESULT GetDocumentation(DISPID id, BSTR* name, BSTR* docString, DWORD* helpContext, BSTR* helpFile) = 0;
-    virtual void ReleaseTypeAttr(TYPEATTR* attr) = 0;
-    virtual void ReleaseFuncDesc(FUNCDESC* desc) = 0;
+    virtual HRESULT ORV_STDCALL GetDocumentation(DISPID id, BSTR* name, BSTR* docString, DWORD* helpContext, BSTR* helpFile) = 0;
+    virtual void ORV_STDCALL ReleaseTypeAttr(TYPEATTR* attr) = 0;
+    virtual void ORV_STDCALL ReleaseFuncDesc(FUNCDESC* desc) = 0;
 protected:
     ~ITypeInfo() = default;
 };

@@ -192,7 +192,9 @@ HRESULT ConvertArgument(const VARIANT& in, VARTYPE target, VARIANT* out) {
             return S_OK;
         }
         if (s.kind != Scalar::Array) return DISP_E_TYPEMISMATCH;
-        if (s.array && s.array->vt != (target & VT_TYPEMASK)) return DISP_E_TYPEMISMATCH;
+        VARTYPE element = VT_EMPTY;
+        if (s.array && (FAILED(SafeArrayGetVartype(s.array, &element)) || element != (target & VT_TYPEMASK)))
+            return DISP_E_TYPEMISMATCH;
         if (!s.array && s.arrayType != (target & VT_TYPEMASK)) return DISP_E_TYPEMISMATCH;
         out->vt = target;
         out->parray = s.array;

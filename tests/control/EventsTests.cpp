@@ -19,7 +19,7 @@ public:
     RecordingSink(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
     std::function<void(DISPID)> Handler;
 
-    HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT ORV_STDCALL Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         std::string entry = m_name + "-" + std::to_string(id);
         EXPECT_EQ(lcid, 1024u);
         EXPECT_EQ(flags, DISPATCH_METHOD);
@@ -175,8 +175,7 @@ namespace orv {
 namespace {
 
 TEST(Events, TheScriptingHostPrintsEachEventOnALine) {
-    char buffer[512] = {};
-    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
+    std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     cli::EventPrinter printer(out);
     {
@@ -190,7 +189,11 @@ TEST(Events, TheScriptingHostPrintsEachEventOnALine) {
         test::Impl(c).Fire_OnHitCloseScrollWindow();
         point->Unadvise(cookie);
     }
+    std::rewind(out);
+    char buffer[512] = {};
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, out);
     std::fclose(out);
+    ASSERT_GT(got, 0u);
     EXPECT_STREQ(buffer,
                  "event OnDropFile /home/user/a photo.jpg\n"
                  "event OnTrackPointMouseMove 12 -3\n"

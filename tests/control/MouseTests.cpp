@@ -69,7 +69,7 @@ private:
 class EventLog final : public test::SinkBase {
 public:
     explicit EventLog(std::vector<std::string>* log) : m_log(log) {}
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT ORV_STDCALL Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         std::string entry = "event " + std::to_string(id);
         for (UINT k = params->cArgs; k-- > 0;) entry += " " + std::to_string(params->rgvarg[k].lVal);
         m_log->push_back(entry);

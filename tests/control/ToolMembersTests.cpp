@@ -16,7 +16,7 @@
 namespace orv {
 namespace {
 
-std::string GetString(HRESULT (ITavlen::*get)(BSTR*), ITavlen* c) {
+std::string GetString(HRESULT (ORV_STDCALL ITavlen::*get)(BSTR*), ITavlen* c) {
     BSTR s = nullptr;
     EXPECT_EQ((c->*get)(&s), S_OK);
     std::string out = Utf8FromBstr(s);
@@ -25,7 +25,7 @@ std::string GetString(HRESULT (ITavlen::*get)(BSTR*), ITavlen* c) {
 }
 
 template <class T>
-T Get(HRESULT (ITavlen::*get)(T*), ITavlen* c) {
+T Get(HRESULT (ORV_STDCALL ITavlen::*get)(T*), ITavlen* c) {
     T v{};
     EXPECT_EQ((c->*get)(&v), S_OK);
     return v;
@@ -144,8 +144,8 @@ TEST(ToolMembers, BrushStylesAndTheRangesOfTheirKinds) {
     EXPECT_EQ(brush.CurrentBrush()->Kind(), img::BrushKind::Hatch);
 
     struct Range {
-        HRESULT (ITavlen::*put)(LONG);
-        HRESULT (ITavlen::*get)(LONG*);
+        HRESULT (ORV_STDCALL ITavlen::*put)(LONG);
+        HRESULT (ORV_STDCALL ITavlen::*get)(LONG*);
         LONG start, last;
     };
     for (const Range& r : {Range{&ITavlen::put_BrushHatchStyle, &ITavlen::get_BrushHatchStyle, 4, 52},

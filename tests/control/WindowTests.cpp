@@ -300,7 +300,7 @@ class DropSink final : public test::SinkBase {
 public:
     std::vector<std::string> Names;
     std::function<void()> Handler;
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT ORV_STDCALL Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         EXPECT_EQ(id, 1);
         EXPECT_EQ(params->cArgs, 1u);
         if (params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR) {

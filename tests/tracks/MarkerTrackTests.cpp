@@ -17,7 +17,7 @@ namespace {
 // Logs the events as "DISPID x y".
 class EventLog final : public test::SinkBase {
 public:
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT ORV_STDCALL Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         std::string entry = std::to_string(id);
         for (UINT k = params->cArgs; k-- > 0;) entry += " " + std::to_string(params->rgvarg[k].lVal);
         events.push_back(entry);
