@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "platform/imaging/Graphics.h"
@@ -150,6 +151,7 @@ struct FontData {
     Gdiplus::GpFontFamily* family = nullptr;
     Gdiplus::GpFont* font = nullptr;
     INT outlineStyle = 0;    // the style bits the family has faces for (bold, italic)
+    UINT16 designEm = 0;     // the em in the family's design units
     double lineSpacing = 0;  // from one line's top to the next
     double ascent = 0;       // from a line's top to its baseline
     double underTop = 0, underBottom = 0;    // the underline, relative to the baseline
@@ -234,6 +236,7 @@ FontData* MakeFontData(const std::string& family, float emPixels, int style) {
         gp::GdipGetCellAscent(d->family, d->outlineStyle, &ascent) != Gdiplus::Ok)
         return fail();
     const double scale = double(emPixels) / em;
+    d->designEm = em;
     d->lineSpacing = spacing * scale;
     d->ascent = ascent * scale;
     DecorationMetrics(name, d->outlineStyle, em, scale, d);
@@ -336,6 +339,10 @@ Status CheckText(const std::string& text, PointF origin, std::wstring* wide) {
     return Status::Ok;
 }
 
+// Width and height of the layout box of the outlines: beyond every text that
+// LayoutFits lets through.
+constexpr Gdiplus::REAL LayoutExtent = 4194304.0f;
+
 // A graphics of its own for measuring: a 1 x 1 bitmap with the identity
 // transform and unhinted glyphs, so that the box is in world units and does
 // not depend on the target. Made once, used under the text lock.
@@ -351,7 +358,15 @@ struct Measurer {
         if (gp::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintAntiAlias) != Gdiplus::Ok) return;
         // The typographic format sets the outlines without the side
         // bearings of the plain layout; they are added here by position.
-        if (gp::GdipStringFormatGetGenericTypographic(&typographic) != Gdiplus::Ok) return;
+        // Lines never wrap (there is no width to wrap at); the layout box is
+        // given a size of its own beyond any text that fits, as Wine's GDI+
+        // cuts outlines short at an empty one.
+        Gdiplus::GpStringFormat* generic = nullptr;
+        if (gp::GdipStringFormatGetGenericTypographic(&generic) != Gdiplus::Ok) return;
+        if (gp::GdipCloneStringFormat(generic, &typographic) != Gdiplus::Ok) return;
+        INT flags = 0;
+        if (gp::GdipGetStringFormatFlags(typographic, &flags) != Gdiplus::Ok) return;
+        if (gp::GdipSetStringFormatFlags(typographic, flags | Gdiplus::StringFormatFlagsNoWrap) != Gdiplus::Ok) return;
         ok = true;
     }
 };
@@ -410,53 +425,79 @@ bool MakeLayout(const std::wstring& text, const Font& font, Layout* out) {
     out->pad = font.EmPixels() / 6.0;
 
     // The box GDI+ measures for the text without a string format.
-    const Gdiplus::RectF at(0, 0, 0, 0);
+    const Gdiplus::RectF point(0, 0, 0, 0);
     Gdiplus::RectF box;
     INT fitted = 0, lineCount = 0;
-    if (gp::GdipMeasureString(m.graphics, text.c_str(), static_cast<INT>(text.size()), d->font, &at, nullptr, &box,
+    if (gp::GdipMeasureString(m.graphics, text.c_str(), static_cast<INT>(text.size()), d->font, &point, nullptr, &box,
                               &fitted, &lineCount) != Gdiplus::Ok)
         return false;
     out->boxL = 0;
     out->boxT = 0;
     out->boxR = double(box.X) + box.Width;
-    out->boxB = double(box.Y) + box.Height;
+    // The height is that of the lines at the font's line spacing: Wine's
+    // GDI+ rounds the measured one to whole pixels.
+    out->boxB = std::max(lineCount, 1) * d->lineSpacing;
 
-    const Gdiplus::RectF origin(static_cast<Gdiplus::REAL>(out->pad), 0, 0, 0);
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &out->glyphs) != Gdiplus::Ok) return false;
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &out->lines) != Gdiplus::Ok) return false;
-    if (gp::GdipAddPathString(out->glyphs, text.c_str(), static_cast<INT>(text.size()), d->family, d->outlineStyle,
-                              font.EmPixels(), &origin, m.typographic) != Gdiplus::Ok)
-        return false;
-
-    // Underline and strikeout across each line's advance.
-    if (font.Style() & (FontUnderline | FontStrikeout)) {
-        std::size_t start = 0;
-        for (int line = 0; start <= text.size(); ++line) {
-            std::size_t end = text.find(L'\n', start);
-            if (end == std::wstring::npos) end = text.size();
-            std::size_t stop = end;
-            if (stop > start && text[stop - 1] == L'\r') --stop;
-            if (stop > start) {
+    // Line by line, each at its multiple of the line spacing (Wine's GDI+
+    // cuts the later lines of one string short at the first one's width),
+    // with the underline and strikeout across the line's advance.
+    const double unit = font.EmPixels() / d->designEm;  // world units of a design unit
+    Gdiplus::GpPath* outlines = nullptr;
+    if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &outlines) != Gdiplus::Ok) return false;
+    struct Release {
+        void operator()(Gdiplus::GpPath* p) const { gp::GdipDeletePath(p); }
+    };
+    std::unique_ptr<Gdiplus::GpPath, Release> owned(outlines);
+    std::size_t start = 0;
+    for (int line = 0; start <= text.size(); ++line) {
+        std::size_t stop = text.find_first_of(L"\r\n", start);
+        if (stop == std::wstring::npos) stop = text.size();
+        if (stop > start) {
+            const INT length = static_cast<INT>(stop - start);
+            const double top = line * d->lineSpacing;
+            const Gdiplus::RectF at(static_cast<Gdiplus::REAL>(out->pad), static_cast<Gdiplus::REAL>(top), LayoutExtent,
+                                    LayoutExtent);
+            // The outlines are set at the family's design em and scaled
+            // down: Wine's GDI+ takes them from the font rendered at the em
+            // size, which quantises small sizes to whole pixels.
+            const Gdiplus::RectF design(static_cast<Gdiplus::REAL>(out->pad / unit), static_cast<Gdiplus::REAL>(top / unit),
+                                        LayoutExtent, LayoutExtent);
+            if (gp::GdipAddPathString(outlines, text.c_str() + start, length, d->family, d->outlineStyle, d->designEm,
+                                      &design, m.typographic) != Gdiplus::Ok)
+                return false;
+            if (font.Style() & (FontUnderline | FontStrikeout)) {
                 Gdiplus::RectF advance;
                 INT f = 0, l = 0;
-                if (gp::GdipMeasureString(m.graphics, text.c_str() + start, static_cast<INT>(stop - start), d->font, &at,
-                                          m.typographic, &advance, &f, &l) != Gdiplus::Ok)
+                if (gp::GdipMeasureString(m.graphics, text.c_str() + start, length, d->font, &at, m.typographic, &advance,
+                                          &f, &l) != Gdiplus::Ok)
                     return false;
                 const double left = out->pad, right = out->pad + advance.Width;
-                const double baseline = line * d->lineSpacing + d->ascent;
-                auto bar = [&](double top, double bottom) {
-                    const Gdiplus::RectF r(static_cast<Gdiplus::REAL>(left), static_cast<Gdiplus::REAL>(baseline + top),
-                                           static_cast<Gdiplus::REAL>(right - left),
-                                           static_cast<Gdiplus::REAL>(bottom - top));
-                    return right <= left || gp::GdipAddPathRectangle(out->lines, r.X, r.Y, r.Width, r.Height) == Gdiplus::Ok;
+                const double baseline = top + d->ascent;
+                auto bar = [&](double from, double to) {
+                    return right <= left ||
+                           gp::GdipAddPathRectangle(out->lines, static_cast<Gdiplus::REAL>(left),
+                                                    static_cast<Gdiplus::REAL>(baseline + from),
+                                                    static_cast<Gdiplus::REAL>(right - left),
+                                                    static_cast<Gdiplus::REAL>(to - from)) == Gdiplus::Ok;
                 };
                 if ((font.Style() & FontUnderline) && !bar(d->underTop, d->underBottom)) return false;
                 if ((font.Style() & FontStrikeout) && !bar(d->strikeTop, d->strikeBottom)) return false;
             }
-            if (end == text.size()) break;
-            start = end + 1;
         }
+        if (stop == text.size()) break;
+        // A line ends at CR, LF or CR LF.
+        start = stop + (text[stop] == L'\r' && stop + 1 < text.size() && text[stop + 1] == L'\n' ? 2 : 1);
     }
+    Gdiplus::GpMatrix* toWorld = nullptr;
+    if (gp::GdipCreateMatrix2(static_cast<Gdiplus::REAL>(unit), 0, 0, static_cast<Gdiplus::REAL>(unit), 0, 0, &toWorld) !=
+        Gdiplus::Ok)
+        return false;
+    const bool scaled = gp::GdipTransformPath(outlines, toWorld) == Gdiplus::Ok &&
+                        gp::GdipAddPathPath(out->glyphs, outlines, FALSE) == Gdiplus::Ok;
+    gp::GdipDeleteMatrix(toWorld);
+    if (!scaled) return false;
     if (!AddInk(out->glyphs, out) || !AddInk(out->lines, out)) return false;
     // The box holds every pixel the text touches: half a pixel around the
     // ink, as pixel centres lie on integer coordinates.
@@ -472,7 +513,7 @@ bool MakeLayout(const std::wstring& text, const Font& font, Layout* out) {
     return true;
 }
 
-// Owners of the GDI+ objects of one tile.
+// Owners of the GDI+ objects of one rendering.
 struct Tile {
     Gdiplus::GpBitmap* bitmap = nullptr;
     Gdiplus::GpGraphics* graphics = nullptr;
@@ -489,14 +530,80 @@ struct Tile {
     }
 };
 
-// Renders the outlines into the mask over the tile (device pixels), drawn at
-// origin under the world transform: each device pixel's coverage is the share
-// of its Samples x Samples sample points inside the outlines. The sampled
-// bitmap has its pixel centres (GDI+'s, on integer coordinates) at
-// x - 1/2 + (k + 1/2) / Samples for the device pixel x, so
-// sampled = Samples (device - tile) + (Samples - 1) / 2. Call with the text
-// lock held.
-Status RenderTile(const Layout& l, const Matrix& world, PointF origin, const Rect& tile, CoverageMask& mask) {
+// The outlines of a layout as plain polygons in sampled coordinates of the
+// drawn area, so that the tiles only shift them.
+//
+// Each device pixel is sampled at Samples x Samples points, and the sampled
+// bitmaps have their pixel centres (GDI+'s, on integer coordinates) at
+// x - 1/2 + (k + 1/2) / Samples for the device pixel x:
+// sampled = Samples (device - area) + (Samples - 1) / 2. The curves are
+// flattened in that space, a quarter of a sample from the true curve; the
+// polygons are rebuilt from the flattened points because Wine's GDI+ fills
+// the flattened path of a text only up to some glyph.
+struct Outlines {
+    Gdiplus::GpPath* paths[2] = {nullptr, nullptr};  // glyphs, decorations
+    Outlines() = default;
+    Outlines(const Outlines&) = delete;
+    Outlines& operator=(const Outlines&) = delete;
+    ~Outlines() {
+        for (Gdiplus::GpPath* p : paths)
+            if (p) gp::GdipDeletePath(p);
+    }
+};
+
+Status Flatten(Gdiplus::GpPath* source, Gdiplus::GpMatrix* toSamples, Gdiplus::GpPath** out) {
+    if (gp::GdipCreatePath(Gdiplus::FillModeWinding, out) != Gdiplus::Ok) return Status::OutOfMemory;
+    INT count = 0;
+    if (gp::GdipGetPointCount(source, &count) != Gdiplus::Ok) return Status::GenericError;
+    if (count == 0) return Status::Ok;
+    Gdiplus::GpPath* flat = nullptr;
+    if (gp::GdipClonePath(source, &flat) != Gdiplus::Ok) return Status::OutOfMemory;
+    Status result = Status::GenericError;
+    if (gp::GdipFlattenPath(flat, toSamples, 0.25f) == Gdiplus::Ok && gp::GdipGetPointCount(flat, &count) == Gdiplus::Ok) {
+        std::vector<Gdiplus::PointF> points(static_cast<std::size_t>(std::max(count, 1)));
+        std::vector<BYTE> types(points.size());
+        if (count > 0 && gp::GdipGetPathPoints(flat, points.data(), count) == Gdiplus::Ok &&
+            gp::GdipGetPathTypes(flat, types.data(), count) == Gdiplus::Ok) {
+            result = Status::Ok;
+            INT first = 0;
+            for (INT i = 0; i < count && result == Status::Ok; ++i) {
+                const bool last = i + 1 == count || (types[static_cast<std::size_t>(i + 1)] & Gdiplus::PathPointTypePathTypeMask) ==
+                                                        Gdiplus::PathPointTypeStart;
+                if (!last) continue;
+                if (i - first + 1 >= 3 &&
+                    gp::GdipAddPathPolygon(*out, points.data() + first, i - first + 1) != Gdiplus::Ok)
+                    result = Status::GenericError;
+                first = i + 1;
+            }
+        } else if (count == 0) {
+            result = Status::Ok;
+        }
+    }
+    gp::GdipDeletePath(flat);
+    return result;
+}
+
+Status MakeOutlines(const Layout& l, const Matrix& world, PointF origin, const Rect& area, Outlines* out) {
+    const double s = Samples, c = (Samples - 1) / 2.0;
+    const double ox = origin.X, oy = origin.Y;
+    const double dx = world.M11 * ox + world.M21 * oy + world.Dx - area.X;
+    const double dy = world.M12 * ox + world.M22 * oy + world.Dy - area.Y;
+    Gdiplus::GpMatrix* toSamples = nullptr;
+    if (gp::GdipCreateMatrix2(static_cast<Gdiplus::REAL>(s * world.M11), static_cast<Gdiplus::REAL>(s * world.M12),
+                              static_cast<Gdiplus::REAL>(s * world.M21), static_cast<Gdiplus::REAL>(s * world.M22),
+                              static_cast<Gdiplus::REAL>(s * dx + c), static_cast<Gdiplus::REAL>(s * dy + c),
+                              &toSamples) != Gdiplus::Ok)
+        return Status::OutOfMemory;
+    Status result = Flatten(l.glyphs, toSamples, &out->paths[0]);
+    if (result == Status::Ok) result = Flatten(l.lines, toSamples, &out->paths[1]);
+    gp::GdipDeleteMatrix(toSamples);
+    return result;
+}
+
+// Renders the outlines into the mask over the tile (device pixels inside the
+// area the outlines were placed in): each device pixel's coverage is the
+// share of its samples inside the outlines. Call with the text lock held.
+Status RenderTile(const Outlines& o, const Rect& area, const Rect& tile, CoverageMask& mask) {
     mask.X = tile.X;
     mask.Y = tile.Y;
     mask.Width = tile.Width;
@@ -513,22 +620,14 @@ Status RenderTile(const Layout& l, const Matrix& world, PointF origin, const Rec
         gp::GdipSetPixelOffsetMode(t.graphics, Gdiplus::PixelOffsetModeNone) != Gdiplus::Ok ||
         gp::GdipCreateSolidFill(0xFFFFFFFFu, &t.brush) != Gdiplus::Ok)
         return Status::GenericError;
-    // Layout -> world (at the origin) -> device -> sampled tile, worked out
-    // in double precision.
-    const double s = Samples, c = (Samples - 1) / 2.0;
-    const double ox = origin.X, oy = origin.Y;
-    const double dx = world.M11 * ox + world.M21 * oy + world.Dx - tile.X;
-    const double dy = world.M12 * ox + world.M22 * oy + world.Dy - tile.Y;
-    if (gp::GdipCreateMatrix2(static_cast<Gdiplus::REAL>(s * world.M11), static_cast<Gdiplus::REAL>(s * world.M12),
-                              static_cast<Gdiplus::REAL>(s * world.M21), static_cast<Gdiplus::REAL>(s * world.M22),
-                              static_cast<Gdiplus::REAL>(s * dx + c), static_cast<Gdiplus::REAL>(s * dy + c),
-                              &t.matrix) != Gdiplus::Ok ||
+    if (gp::GdipCreateMatrix2(1, 0, 0, 1, static_cast<Gdiplus::REAL>(-(tile.X - area.X) * Samples),
+                              static_cast<Gdiplus::REAL>(-(tile.Y - area.Y) * Samples), &t.matrix) != Gdiplus::Ok ||
         gp::GdipSetWorldTransform(t.graphics, t.matrix) != Gdiplus::Ok)
         return Status::GenericError;
     // Glyphs and decorations are filled one after the other: their outlines
     // may run either way round, and a winding fill of both at once could
     // cancel where an underline crosses a descender.
-    for (Gdiplus::GpPath* path : {l.glyphs, l.lines}) {
+    for (Gdiplus::GpPath* path : o.paths) {
         INT count = 0;
         if (gp::GdipGetPointCount(path, &count) != Gdiplus::Ok) return Status::GenericError;
         if (count > 0 && gp::GdipFillPath(t.graphics, t.brush, path) != Gdiplus::Ok) return Status::GenericError;
@@ -549,7 +648,8 @@ Status RenderTile(const Layout& l, const Matrix& world, PointF origin, const Rec
         }
         std::uint8_t* out = mask.Row(y);
         constexpr int All = Samples * Samples;
-        for (int x = 0; x < tile.Width; ++x) out[x] = static_cast<std::uint8_t>((counts[static_cast<std::size_t>(x)] * 255 + All / 2) / All);
+        for (int x = 0; x < tile.Width; ++x)
+            out[x] = static_cast<std::uint8_t>((counts[static_cast<std::size_t>(x)] * 255 + All / 2) / All);
     }
     gp::GdipBitmapUnlockBits(t.bitmap, &data);
     return Status::Ok;
@@ -588,8 +688,9 @@ Status Graphics::DrawString(const std::string& text, const Font& font, const Bru
 
     if (!LayoutFits(text, font.EmPixels(), m_transform)) return Record(Status::InvalidParameter);
 
-    // Held whenever GDI+ runs and when the layout goes (it is declared after
-    // the lock, so it is released first); the blending runs without it.
+    // Held whenever GDI+ runs and when the layout and the outlines go (they
+    // are declared after the lock, so they are released first); the
+    // blending runs without it.
     std::unique_lock<std::mutex> hold(TextLock());
     Layout l;
     if (!MakeLayout(wide, font, &l)) return Record(Status::GenericError);
@@ -614,12 +715,17 @@ Status Graphics::DrawString(const std::string& text, const Font& font, const Bru
     if (area.Width <= 0 || area.Height <= 0) return Status::Ok;
 
     const Matrix deviceToWorld = m_transform.Inverted();
+    // The outlines are placed relative to the whole text's device bounds,
+    // not to the clipped area, so that a clip changes no sample inside it.
+    const Rect anchor{static_cast<int>(dl), static_cast<int>(dt), 0, 0};
+    Outlines outlines;
+    if (const Status s = MakeOutlines(l, m_transform, origin, anchor, &outlines); s != Status::Ok) return Record(s);
     CoverageMask mask;
     for (int ty = area.Y; ty < area.Y + area.Height; ty += MaxTile) {
         for (int tx = area.X; tx < area.X + area.Width; tx += MaxTile) {
             const Rect tile{tx, ty, std::min(MaxTile, area.X + area.Width - tx), std::min(MaxTile, area.Y + area.Height - ty)};
             if (!hold.owns_lock()) hold.lock();
-            if (const Status s = RenderTile(l, m_transform, origin, tile, mask); s != Status::Ok) return Record(s);
+            if (const Status s = RenderTile(outlines, anchor, tile, mask); s != Status::Ok) return Record(s);
             hold.unlock();
             Composite(*m_target, mask, brush, deviceToWorld, area);
         }
