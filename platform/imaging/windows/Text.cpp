@@ -103,16 +103,18 @@ constexpr MetricAlias MetricAliases[] = {
 // (Wine's GDI+, say, finds no generic family without Microsoft's fonts), else
 // the first installed family; empty when there are no fonts at all.
 std::string ResolveGenericSans() {
-    {
+    std::string named;
+    if (win::EnsureGdiplus()) {
         std::lock_guard<std::mutex> hold(TextLock());
         Gdiplus::GpFontFamily* generic = nullptr;
         if (gp::GdipGetGenericFontFamilySansSerif(&generic) == Gdiplus::Ok && generic) {
             WCHAR name[LF_FACESIZE] = {};
-            const bool named = gp::GdipGetFamilyName(generic, name, LANG_NEUTRAL) == Gdiplus::Ok;
+            if (gp::GdipGetFamilyName(generic, name, LANG_NEUTRAL) == Gdiplus::Ok) named = win::Utf8(name);
             gp::GdipDeleteFontFamily(generic);
-            if (named && IsInstalled(win::Utf8(name))) return win::Utf8(name);
         }
     }
+    // Looked up without the lock: the first look-up lists the families under it.
+    if (!named.empty() && IsInstalled(named)) return named;
     for (const char* name : {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo", "DejaVu Sans", "Tahoma",
                              "Segoe UI", "Verdana"})
         if (IsInstalled(name)) return name;
