@@ -151,7 +151,7 @@ namespace {
 // line; positive downwards).
 struct FontData {
     Gdiplus::GpFontFamily* family = nullptr;
-    Gdiplus::GpFont* font = nullptr;
+    Gdiplus::GpFont* font = nullptr;  // at the design em, for measuring
     INT outlineStyle = 0;    // the style bits the family has faces for (bold, italic)
     UINT16 designEm = 0;     // the em in the family's design units
     double lineSpacing = 0;  // from one line's top to the next
@@ -229,14 +229,13 @@ FontData* MakeFontData(const std::string& family, float emPixels, int style) {
             break;
         }
     }
-    if (gp::GdipCreateFont(d->family, emPixels, d->outlineStyle | (style & (FontUnderline | FontStrikeout)),
-                           Gdiplus::UnitPixel, &d->font) != Gdiplus::Ok)
-        return fail();
     UINT16 em = 0, spacing = 0, ascent = 0;
     if (gp::GdipGetEmHeight(d->family, d->outlineStyle, &em) != Gdiplus::Ok || em == 0 ||
         gp::GdipGetLineSpacing(d->family, d->outlineStyle, &spacing) != Gdiplus::Ok ||
         gp::GdipGetCellAscent(d->family, d->outlineStyle, &ascent) != Gdiplus::Ok)
         return fail();
+    // The font text is measured with: at the design em, like the outlines.
+    if (gp::GdipCreateFont(d->family, em, d->outlineStyle, Gdiplus::UnitPixel, &d->font) != Gdiplus::Ok) return fail();
     const double scale = double(emPixels) / em;
     d->designEm = em;
     d->lineSpacing = spacing * scale;
@@ -341,9 +340,11 @@ Status CheckText(const std::string& text, PointF origin, std::wstring* wide) {
     return Status::Ok;
 }
 
-// Width and height of the layout box of the outlines: beyond every text that
-// LayoutFits lets through.
-constexpr Gdiplus::REAL LayoutExtent = 4194304.0f;
+// Width and height of the layout box of the outlines, in design units: a
+// line of half a million ems. Wine's GDI+ leaves out the glyphs beyond the
+// box (whatever the format says about clipping), and sets nothing at all in
+// a box beyond 2^31.
+constexpr Gdiplus::REAL DesignExtent = 1.0e9f;
 
 // A graphics of its own for measuring: a 1 x 1 bitmap with the identity
 // transform and unhinted glyphs, so that the box is in world units and does
@@ -426,20 +427,6 @@ bool MakeLayout(const std::wstring& text, const Font& font, Layout* out) {
     if (!m.ok || !d) return false;
     out->pad = font.EmPixels() / 6.0;
 
-    // The box GDI+ measures for the text without a string format.
-    const Gdiplus::RectF point(0, 0, 0, 0);
-    Gdiplus::RectF box;
-    INT fitted = 0, lineCount = 0;
-    if (gp::GdipMeasureString(m.graphics, text.c_str(), static_cast<INT>(text.size()), d->font, &point, nullptr, &box,
-                              &fitted, &lineCount) != Gdiplus::Ok)
-        return false;
-    out->boxL = 0;
-    out->boxT = 0;
-    out->boxR = double(box.X) + box.Width;
-    // The height is that of the lines at the font's line spacing: Wine's
-    // GDI+ rounds the measured one to whole pixels.
-    out->boxB = std::max(lineCount, 1) * d->lineSpacing;
-
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &out->glyphs) != Gdiplus::Ok) return false;
     if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &out->lines) != Gdiplus::Ok) return false;
     // Line by line, each at its multiple of the line spacing (Wine's GDI+
@@ -452,6 +439,8 @@ bool MakeLayout(const std::wstring& text, const Font& font, Layout* out) {
         void operator()(Gdiplus::GpPath* p) const { gp::GdipDeletePath(p); }
     };
     std::unique_ptr<Gdiplus::GpPath, Release> owned(outlines);
+    double widest = 0;
+    int lines = 1;
     std::size_t start = 0;
     for (int line = 0; start <= text.size(); ++line) {
         std::size_t stop = text.find_first_of(L"\r\n", start);
@@ -459,23 +448,23 @@ bool MakeLayout(const std::wstring& text, const Font& font, Layout* out) {
         if (stop > start) {
             const INT length = static_cast<INT>(stop - start);
             const double top = line * d->lineSpacing;
-            const Gdiplus::RectF at(static_cast<Gdiplus::REAL>(out->pad), static_cast<Gdiplus::REAL>(top), LayoutExtent,
-                                    LayoutExtent);
             // The outlines are set at the family's design em and scaled
             // down: Wine's GDI+ takes them from the font rendered at the em
             // size, which quantises small sizes to whole pixels.
             const Gdiplus::RectF design(static_cast<Gdiplus::REAL>(out->pad / unit), static_cast<Gdiplus::REAL>(top / unit),
-                                        LayoutExtent, LayoutExtent);
+                                        DesignExtent, DesignExtent);
             if (gp::GdipAddPathString(outlines, text.c_str() + start, length, d->family, d->outlineStyle, d->designEm,
                                       &design, m.typographic) != Gdiplus::Ok)
                 return false;
+            // The line's advance, measured at the design em as the outlines are set.
+            Gdiplus::RectF advance;
+            INT fitted = 0, filled = 0;
+            if (gp::GdipMeasureString(m.graphics, text.c_str() + start, length, d->font, &design, m.typographic, &advance,
+                                      &fitted, &filled) != Gdiplus::Ok)
+                return false;
+            widest = std::max(widest, advance.Width * unit);
             if (font.Style() & (FontUnderline | FontStrikeout)) {
-                Gdiplus::RectF advance;
-                INT f = 0, l = 0;
-                if (gp::GdipMeasureString(m.graphics, text.c_str() + start, length, d->font, &at, m.typographic, &advance,
-                                          &f, &l) != Gdiplus::Ok)
-                    return false;
-                const double left = out->pad, right = out->pad + advance.Width;
+                const double left = out->pad, right = out->pad + advance.Width * unit;
                 const double baseline = top + d->ascent;
                 auto bar = [&](double from, double to) {
                     return right <= left ||
@@ -488,10 +477,20 @@ bool MakeLayout(const std::wstring& text, const Font& font, Layout* out) {
                 if ((font.Style() & FontStrikeout) && !bar(d->strikeTop, d->strikeBottom)) return false;
             }
         }
+        lines = line + 1;
         if (stop == text.size()) break;
         // A line ends at CR, LF or CR LF.
         start = stop + (text[stop] == L'\r' && stop + 1 < text.size() && text[stop + 1] == L'\n' ? 2 : 1);
     }
+    // The box: the widest line with the side bearings, the lines at the
+    // font's line spacing (as GDI+ measures text without a string format,
+    // but from the outlines' own layout: Wine's GDI+ measures small sizes
+    // with advances rounded to whole pixels).
+    out->boxL = 0;
+    out->boxT = 0;
+    out->boxR = 2 * out->pad + widest;
+    out->boxB = lines * d->lineSpacing;
+
     Gdiplus::GpMatrix* toWorld = nullptr;
     if (gp::GdipCreateMatrix2(static_cast<Gdiplus::REAL>(unit), 0, 0, static_cast<Gdiplus::REAL>(unit), 0, 0, &toWorld) !=
         Gdiplus::Ok)
@@ -520,12 +519,10 @@ struct Tile {
     Gdiplus::GpBitmap* bitmap = nullptr;
     Gdiplus::GpGraphics* graphics = nullptr;
     Gdiplus::GpSolidFill* brush = nullptr;
-    Gdiplus::GpMatrix* matrix = nullptr;
     Tile() = default;
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
     ~Tile() {
-        if (matrix) gp::GdipDeleteMatrix(matrix);
         if (brush) gp::GdipDeleteBrush(brush);
         if (graphics) gp::GdipDeleteGraphics(graphics);
         if (bitmap) gp::GdipDisposeImage(bitmap);
@@ -542,19 +539,16 @@ struct Tile {
 // flattened in that space, a quarter of a sample from the true curve; the
 // polygons are rebuilt from the flattened points because Wine's GDI+ fills
 // the flattened path of a text only up to some glyph.
-struct Outlines {
-    Gdiplus::GpPath* paths[2] = {nullptr, nullptr};  // glyphs, decorations
-    Outlines() = default;
-    Outlines(const Outlines&) = delete;
-    Outlines& operator=(const Outlines&) = delete;
-    ~Outlines() {
-        for (Gdiplus::GpPath* p : paths)
-            if (p) gp::GdipDeletePath(p);
-    }
+struct Polygon {
+    std::vector<Gdiplus::PointF> pts;
+    float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-Status Flatten(Gdiplus::GpPath* source, Gdiplus::GpMatrix* toSamples, Gdiplus::GpPath** out) {
-    if (gp::GdipCreatePath(Gdiplus::FillModeWinding, out) != Gdiplus::Ok) return Status::OutOfMemory;
+struct Outlines {
+    std::vector<Polygon> sets[2];  // glyphs, decorations
+};
+
+Status Flatten(Gdiplus::GpPath* source, Gdiplus::GpMatrix* toSamples, std::vector<Polygon>* out) {
     INT count = 0;
     if (gp::GdipGetPointCount(source, &count) != Gdiplus::Ok) return Status::GenericError;
     if (count == 0) return Status::Ok;
@@ -564,21 +558,32 @@ Status Flatten(Gdiplus::GpPath* source, Gdiplus::GpMatrix* toSamples, Gdiplus::G
     if (gp::GdipFlattenPath(flat, toSamples, 0.25f) == Gdiplus::Ok && gp::GdipGetPointCount(flat, &count) == Gdiplus::Ok) {
         std::vector<Gdiplus::PointF> points(static_cast<std::size_t>(std::max(count, 1)));
         std::vector<BYTE> types(points.size());
-        if (count > 0 && gp::GdipGetPathPoints(flat, points.data(), count) == Gdiplus::Ok &&
-            gp::GdipGetPathTypes(flat, types.data(), count) == Gdiplus::Ok) {
+        if (count == 0) {
             result = Status::Ok;
-            INT first = 0;
-            for (INT i = 0; i < count && result == Status::Ok; ++i) {
-                const bool last = i + 1 == count || (types[static_cast<std::size_t>(i + 1)] & Gdiplus::PathPointTypePathTypeMask) ==
-                                                        Gdiplus::PathPointTypeStart;
+        } else if (gp::GdipGetPathPoints(flat, points.data(), count) == Gdiplus::Ok &&
+                   gp::GdipGetPathTypes(flat, types.data(), count) == Gdiplus::Ok) {
+            result = Status::Ok;
+            std::size_t first = 0;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+                const bool last = i + 1 == static_cast<std::size_t>(count) ||
+                                  (types[i + 1] & Gdiplus::PathPointTypePathTypeMask) == Gdiplus::PathPointTypeStart;
                 if (!last) continue;
-                if (i - first + 1 >= 3 &&
-                    gp::GdipAddPathPolygon(*out, points.data() + first, i - first + 1) != Gdiplus::Ok)
-                    result = Status::GenericError;
+                if (i - first + 1 >= 3) {
+                    Polygon poly;
+                    poly.pts.assign(points.begin() + static_cast<std::ptrdiff_t>(first),
+                                    points.begin() + static_cast<std::ptrdiff_t>(i + 1));
+                    poly.left = poly.right = poly.pts[0].X;
+                    poly.top = poly.bottom = poly.pts[0].Y;
+                    for (const Gdiplus::PointF& q : poly.pts) {
+                        poly.left = std::min(poly.left, q.X);
+                        poly.right = std::max(poly.right, q.X);
+                        poly.top = std::min(poly.top, q.Y);
+                        poly.bottom = std::max(poly.bottom, q.Y);
+                    }
+                    out->push_back(std::move(poly));
+                }
                 first = i + 1;
             }
-        } else if (count == 0) {
-            result = Status::Ok;
         }
     }
     gp::GdipDeletePath(flat);
@@ -596,8 +601,8 @@ Status MakeOutlines(const Layout& l, const Matrix& world, PointF origin, const R
                               static_cast<Gdiplus::REAL>(s * dx + c), static_cast<Gdiplus::REAL>(s * dy + c),
                               &toSamples) != Gdiplus::Ok)
         return Status::OutOfMemory;
-    Status result = Flatten(l.glyphs, toSamples, &out->paths[0]);
-    if (result == Status::Ok) result = Flatten(l.lines, toSamples, &out->paths[1]);
+    Status result = Flatten(l.glyphs, toSamples, &out->sets[0]);
+    if (result == Status::Ok) result = Flatten(l.lines, toSamples, &out->sets[1]);
     gp::GdipDeleteMatrix(toSamples);
     return result;
 }
@@ -622,17 +627,28 @@ Status RenderTile(const Outlines& o, const Rect& area, const Rect& tile, Coverag
         gp::GdipSetPixelOffsetMode(t.graphics, Gdiplus::PixelOffsetModeNone) != Gdiplus::Ok ||
         gp::GdipCreateSolidFill(0xFFFFFFFFu, &t.brush) != Gdiplus::Ok)
         return Status::GenericError;
-    if (gp::GdipCreateMatrix2(1, 0, 0, 1, static_cast<Gdiplus::REAL>(-(tile.X - area.X) * Samples),
-                              static_cast<Gdiplus::REAL>(-(tile.Y - area.Y) * Samples), &t.matrix) != Gdiplus::Ok ||
-        gp::GdipSetWorldTransform(t.graphics, t.matrix) != Gdiplus::Ok)
-        return Status::GenericError;
-    // Glyphs and decorations are filled one after the other: their outlines
-    // may run either way round, and a winding fill of both at once could
-    // cancel where an underline crosses a descender.
-    for (Gdiplus::GpPath* path : o.paths) {
-        INT count = 0;
-        if (gp::GdipGetPointCount(path, &count) != Gdiplus::Ok) return Status::GenericError;
-        if (count > 0 && gp::GdipFillPath(t.graphics, t.brush, path) != Gdiplus::Ok) return Status::GenericError;
+    // The polygons that reach the tile, shifted to it (Wine's GDI+ fills
+    // nothing of a path reaching far beyond the bitmap). Glyphs and
+    // decorations are filled one after the other: their outlines may run
+    // either way round, and a winding fill of both at once could cancel
+    // where an underline crosses a descender.
+    const double sx = double(tile.X - area.X) * Samples, sy = double(tile.Y - area.Y) * Samples;
+    std::vector<Gdiplus::PointF> shifted;
+    for (const std::vector<Polygon>& set : o.sets) {
+        Gdiplus::GpPath* path = nullptr;
+        if (gp::GdipCreatePath(Gdiplus::FillModeWinding, &path) != Gdiplus::Ok) return Status::OutOfMemory;
+        bool ok = true, any = false;
+        for (const Polygon& poly : set) {
+            if (poly.right < sx - 1 || poly.left > sx + sw || poly.bottom < sy - 1 || poly.top > sy + sh) continue;
+            shifted.clear();
+            for (const Gdiplus::PointF& q : poly.pts)
+                shifted.emplace_back(static_cast<Gdiplus::REAL>(q.X - sx), static_cast<Gdiplus::REAL>(q.Y - sy));
+            ok = ok && gp::GdipAddPathPolygon(path, shifted.data(), static_cast<INT>(shifted.size())) == Gdiplus::Ok;
+            any = true;
+        }
+        ok = ok && (!any || gp::GdipFillPath(t.graphics, t.brush, path) == Gdiplus::Ok);
+        gp::GdipDeletePath(path);
+        if (!ok) return Status::GenericError;
     }
     if (gp::GdipFlush(t.graphics, Gdiplus::FlushIntentionSync) != Gdiplus::Ok) return Status::GenericError;
 
