@@ -359,11 +359,9 @@ struct Measurer {
         if (gp::GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Gdiplus::Ok) return;
         if (gp::GdipGetImageGraphicsContext(bitmap, &graphics) != Gdiplus::Ok) return;
         if (gp::GdipSetTextRenderingHint(graphics, Gdiplus::TextRenderingHintAntiAlias) != Gdiplus::Ok) return;
-        // The typographic format sets the outlines without the side
-        // bearings of the plain layout; they are added here by position.
-        // Lines never wrap (there is no width to wrap at); the layout box is
-        // given a size of its own beyond any text that fits, as Wine's GDI+
-        // cuts outlines short at an empty one.
+        // The typographic format sets the outlines and measures the lines
+        // without the side bearings of the plain layout; they are added here
+        // by position. Lines never wrap: a line break alone starts a line.
         Gdiplus::GpStringFormat* generic = nullptr;
         if (gp::GdipStringFormatGetGenericTypographic(&generic) != Gdiplus::Ok) return;
         if (gp::GdipCloneStringFormat(generic, &typographic) != Gdiplus::Ok) return;
