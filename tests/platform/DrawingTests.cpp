@@ -577,15 +577,23 @@ TEST(DrawingHuge, GeometryFarOutsideStillDrawsItsVisiblePart) {
 }
 
 TEST(DrawingHuge, DashesKeepTheirPhaseWhenTheLineIsCut) {
-    // Starting 6 million pattern periods to the left, the dashes cross the
-    // bitmap where a line starting at 0 has them.
-    Pen pen(Red, 1);
-    ASSERT_EQ(pen.SetDashPattern({4, 1}), Status::Ok);
-    Canvas far(60, 4), near(60, 4);
-    ASSERT_EQ(far.g.DrawLine(pen, -30000000, 2, 60, 2), Status::Ok);
-    ASSERT_EQ(near.g.DrawLine(pen, 0, 2, 60, 2), Status::Ok);
-    EXPECT_EQ(far.Bytes(), near.Bytes());
-    EXPECT_FALSE(near.Changed().empty());
+    // Starting 6 million pattern periods (2 million for the wide pen) to the
+    // left, the dashes cross the bitmap where a line starting at 0 has them:
+    // one-pixel pens are dashed by the shape code, wider ones by the
+    // rasteriser, which picks the pattern up where the cut figure begins.
+    for (const float width : {1.0f, 3.0f}) {
+        SCOPED_TRACE(width);
+        Pen pen(Red, width);
+        ASSERT_EQ(pen.SetDashPattern({4, 1}), Status::Ok);
+        Canvas far(60, 4), near(60, 4);
+        ASSERT_EQ(far.g.DrawLine(pen, -30000000, 2, 60, 2), Status::Ok);
+        ASSERT_EQ(near.g.DrawLine(pen, 0, 2, 60, 2), Status::Ok);
+        EXPECT_EQ(far.Bytes(), near.Bytes());
+        EXPECT_FALSE(near.Changed().empty());
+        if (width == 3) {
+            EXPECT_EQ(Runs(*near.bmp, 2, 0, 60), (std::vector<int>{12, 3, 12, 3, 12, 3, 12, 3}));
+        }
+    }
 }
 
 }  // namespace
