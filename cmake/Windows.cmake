@@ -37,6 +37,16 @@ target_compile_definitions(OrvantaTests PRIVATE ORVANTA_SOURCE_DIR="${CMAKE_CURR
 # strings: on Windows they are UTF-16, and a Linux name's bytes have no
 # counterpart there.
 set(ORVANTA_LINUX_ONLY_CASES Dispatch.FileNamesThatAreNotUtf8ReachTheFileSystemUnchanged)
+# Single tests that Wine's own GDI+ cannot pass where the real one does: it
+# rounds path points to whole pixels before filling (ellipse and line edges
+# one pixel off), its italic outlines lean differently, and its JPEG encoder
+# ignores the quality.
+list(APPEND ORVANTA_LINUX_ONLY_CASES
+  Accept.RectangleKeepsTheBoxWhileTheEllipseShrinksByThePenWidth
+  DrawingFill.EllipseAndPieStayInsideTheirRectangle
+  LineTrack.HandlesAreDrawnOnlyWhenComplete
+  Text.StylesChangeTheGlyphsAndDecorationsLieInTheirBands
+  CodecRoundTrip.JpegQualityDecidesTheSize)
 list(JOIN ORVANTA_LINUX_ONLY_CASES ":" linuxOnlyCases)
 
 # One Wine process for the whole suite: starting Wine per test would cost
@@ -86,7 +96,8 @@ if(ORVANTA_HOST_ORVANTA)
   add_library(Orvanta SHARED ${ORVANTA_GENERATED}/Orvanta.rc resources/Orvanta.def)
   target_link_libraries(Orvanta PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
   set_target_properties(Orvanta PROPERTIES PREFIX "" OUTPUT_NAME Orvanta)
-  target_link_options(Orvanta PRIVATE -Wl,--kill-at)
+  # The exports keep their plain names (the .def file), the stdcall suffix dropped.
+  target_link_options(Orvanta PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
 else()
   message(STATUS "ORVANTA_HOST_ORVANTA not set: Orvanta.dll is not built (it needs the Linux build's orvanta)")
 endif()

@@ -51,18 +51,21 @@ std::string Member(const MemberInfo& m, bool dispinterface) {
 }  // namespace
 
 std::string TavlenIdl() {
+    // ITavlen stands inside the library block: this widl corrupts the
+    // library's own GUID in the type library when a coclass names an
+    // interface defined outside it.
     std::string idl =
         "// OrvantaLib, written by orvanta --idl from the member table of ITavlen.\n"
         "import \"oaidl.idl\";\n"
         "import \"ocidl.idl\";\n\n";
-    idl += "[\n    object,\n    uuid(" + Uuid(IID_ITavlen) +
-           "),\n    dual,\n    nonextensible,\n    oleautomation,\n    helpstring(\"ITavlen Interface\"),\n"
-           "    pointer_default(unique)\n]\ninterface ITavlen : IDispatch\n{\n";
-    for (const MemberInfo& m : TavlenMembers()) idl += Member(m, false);
-    idl += "};\n\n";
     idl += "[\n    uuid(" + Uuid(LIBID_OrvantaLib) +
            "),\n    version(1.0),\n    helpstring(\"Orvanta 1.0 Type Library\")\n]\nlibrary OrvantaLib\n{\n"
            "    importlib(\"stdole2.tlb\");\n\n";
+    idl += "    [\n        object,\n        uuid(" + Uuid(IID_ITavlen) +
+           "),\n        dual,\n        nonextensible,\n        oleautomation,\n        helpstring(\"ITavlen Interface\"),\n"
+           "        pointer_default(unique)\n    ]\n    interface ITavlen : IDispatch\n    {\n";
+    for (const MemberInfo& m : TavlenMembers()) idl += "    " + Member(m, false);
+    idl += "    };\n\n";
     idl += "    [\n        uuid(" + Uuid(DIID__ITavlenEvents) +
            "),\n        helpstring(\"_ITavlenEvents Interface\")\n    ]\n    dispinterface _ITavlenEvents\n    {\n"
            "    properties:\n    methods:\n";

@@ -3,9 +3,11 @@
 // type library.
 #include "control/Module.h"
 
+#include <optional>
 #include <string>
 
 #include "control/ITavlen.h"
+#include "control/MemberTable.h"
 #include "control/Tavlen.h"
 #include "platform/com/Registrar.h"
 #include "platform/com/Server.h"
@@ -65,7 +67,8 @@ HRESULT RunScripts(bool registering) {
     const std::string libid = GuidToString(LIBID_OrvantaLib);
     for (const GUID& iid : {IID_ITavlen, DIID__ITavlenEvents}) {
         const std::string key = "Interface\\" + GuidToString(iid);
-        if (store->Value(key + "\\TypeLib", "") == libid && !store->DeleteTree(key)) hr = SELFREG_E_TYPELIB;
+        const std::optional<std::string> owner = store->Value(key + "\\TypeLib", "");
+        if (owner && SameName(*owner, libid) && !store->DeleteTree(key)) hr = SELFREG_E_TYPELIB;
     }
     if (store->KeyExists("TypeLib\\" + libid) && !store->DeleteTree("TypeLib\\" + libid)) hr = SELFREG_E_TYPELIB;
     if (!reg::RunRegistryScript(ClassRegistryScript, vars, false, *store)) hr = SELFREG_E_CLASS;

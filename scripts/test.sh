@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test twice: a normal
-# build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Installs what is needed, then builds and runs every test: a normal build
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build on Linux, and the
+# 32-bit Windows build (cross-compiled with mingw-w64) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --windows
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -14,3 +15,17 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The Windows build takes the type library's definition from the Linux
+# build's orvanta. Its Wine prefix lives in the temporary folder for this run
+# only.
+wine_prefix="$(mktemp -d "${TMPDIR:-/tmp}/orvanta-wine.XXXXXX")"
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$wine_prefix"' EXIT
+export WINEPREFIX="$wine_prefix" WINEDEBUG=-all
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVANTA_BENCH=OFF -DORVANTA_HOST_ORVANTA="$PWD/build/orvanta" -DORVANTA_WINE_PREFIX="$wine_prefix"
+cmake --build build-win -j "$jobs"
+# Set the prefix up once, headless, before the tests share it.
+wineboot --init >/dev/null 2>&1 || true
+wineserver -w || true
+ctest --test-dir build-win --output-on-failure

@@ -211,7 +211,9 @@ TEST(ToolMembers, TextureFileNameAndTheAlphaOfItsTexels) {
               (std::vector<std::uint32_t>{0x1E102030u, 0x1E405060u, 0x1E708090u, 0x1EA0B0C0u}));
     // Names beyond the 8-bit range open too (they reach the system as UTF-8).
     const std::string wide = dir.File("\u7EB9\u7406.png");
-    std::filesystem::copy_file(path, wide);
+    // Our names are UTF-8 on every system (a plain narrow path would take
+    // the Windows code page).
+    std::filesystem::copy_file(path, std::filesystem::path(std::u8string(wide.begin(), wide.end())));
     Bstr wideName(wide);
     c->put_TextureFileName(wideName.Get());
     EXPECT_EQ(GetString(&ITavlen::get_TextureFileName, c.Get()), wide);
