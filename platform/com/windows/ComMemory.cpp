@@ -6,13 +6,7 @@
 #include "platform/com/ComTypes.h"
 #include "platform/com/Interfaces.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/crt/windows/Win32.h"
 #include <oleauto.h>
 
 namespace orv {

@@ -1,13 +1,7 @@
 // The registry on Windows: HKEY_CLASSES_ROOT of the system's registry.
 #include "platform/com/Registry.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/crt/windows/Win32.h"
 
 #include <cstring>
 

@@ -4,13 +4,7 @@
 #include "platform/com/Server.h"
 #include "platform/imaging/windows/Gdiplus.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/crt/windows/Win32.h"
 #include <oleauto.h>
 
 namespace orv::server {

@@ -2,13 +2,7 @@
 // The GDI+ session of the Windows backend. GDI+ is started once per process,
 // on first use (never from DllMain, where starting it may deadlock), and left
 // running until the process ends. Include this instead of <gdiplus.h>.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/crt/windows/Win32.h"
 #include <objidl.h>
 #include <gdiplus.h>
 
