@@ -28,4 +28,4 @@ cmake --build build-win -j "$jobs"
 # Set the prefix up once, headless, before the tests share it.
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
-ctest --test-dir build-win --output-on-failure
+ctest --test-dir build-win --output-on-failure -j "$jobs"

@@ -46,18 +46,27 @@ run(wine regsvr32 /s /u ${dllName})
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "regsvr32 /u ${dllName} failed (${result}): ${out} ${err}")
 endif()
-foreach(key "HKEY_CLASSES_ROOT\\Orvanta.Tavlen" "HKEY_CLASSES_ROOT\\Orvanta.Tavlen.1"
-            "HKEY_CLASSES_ROOT\\CLSID\\{6C1E0A54-3B7D-4E29-9A1F-520D8B4417C3}"
-            "HKEY_CLASSES_ROOT\\AppID\\Orvanta.DLL" "HKEY_CLASSES_ROOT\\AppID\\{6C1E0A55-3B7D-4E29-9A1F-520D8B4417C3}"
-            "HKEY_CLASSES_ROOT\\TypeLib\\{6C1E0A51-3B7D-4E29-9A1F-520D8B4417C3}"
-            "HKEY_CLASSES_ROOT\\Interface\\{6C1E0A52-3B7D-4E29-9A1F-520D8B4417C3}"
-            "HKEY_CLASSES_ROOT\\Interface\\{6C1E0A53-3B7D-4E29-9A1F-520D8B4417C3}")
-  # Both views of the registry: a 32-bit server's class keys live in the 32-bit one.
+# One Wine process looks for every key in both registry views (a 32-bit
+# server's class keys live in the 32-bit one) and names each that is left.
+set(keys "HKEY_CLASSES_ROOT\\Orvanta.Tavlen" "HKEY_CLASSES_ROOT\\Orvanta.Tavlen.1"
+         "HKEY_CLASSES_ROOT\\CLSID\\{6C1E0A54-3B7D-4E29-9A1F-520D8B4417C3}"
+         "HKEY_CLASSES_ROOT\\AppID\\Orvanta.DLL" "HKEY_CLASSES_ROOT\\AppID\\{6C1E0A55-3B7D-4E29-9A1F-520D8B4417C3}"
+         "HKEY_CLASSES_ROOT\\TypeLib\\{6C1E0A51-3B7D-4E29-9A1F-520D8B4417C3}"
+         "HKEY_CLASSES_ROOT\\Interface\\{6C1E0A52-3B7D-4E29-9A1F-520D8B4417C3}"
+         "HKEY_CLASSES_ROOT\\Interface\\{6C1E0A53-3B7D-4E29-9A1F-520D8B4417C3}")
+set(batch "@echo off\r\n")
+foreach(key ${keys})
   foreach(view /reg:32 /reg:64)
-    run(wine reg query "${key}" ${view})
-    if(result EQUAL 0)
-      message(FATAL_ERROR "regsvr32 /u left ${key} (${view}) behind")
-    endif()
+    string(APPEND batch "reg query \"${key}\" ${view} >nul 2>&1\r\nif not errorlevel 1 echo LEFT ${key} ${view}\r\n")
   endforeach()
 endforeach()
+string(APPEND batch "echo CHECKED\r\n")
+file(WRITE ${WORK}/leftovers.bat "${batch}")
+run(wine cmd /c leftovers.bat)
+if(NOT out MATCHES "CHECKED")
+  message(FATAL_ERROR "the registry check did not run: ${out} ${err}")
+endif()
+if(out MATCHES "LEFT")
+  message(FATAL_ERROR "regsvr32 /u left keys behind:\n${out}")
+endif()
 message(STATUS "Orvanta.dll registered, scripted and unregistered under Wine")
