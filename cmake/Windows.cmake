@@ -24,6 +24,8 @@ set(ORVANTA_LINUX_ONLY_TESTS
   tests/cli/CommandLineTests.cpp
   tests/control/ModuleRegistryTests.cpp)
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+# tests/windows holds the clients of the Windows DLL, programs of their own.
+list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/windows/")
 foreach(linuxOnly ${ORVANTA_LINUX_ONLY_TESTS})
   list(REMOVE_ITEM ORVANTA_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linuxOnly})
 endforeach()
@@ -107,6 +109,20 @@ if(TARGET Orvanta)
     -DDLL=$<TARGET_FILE:Orvanta> -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/tests/windows
     -DWORK=${CMAKE_BINARY_DIR}/scripting-tmp -DPREFIX=${ORVANTA_WINE_PREFIX}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/RunScripting.cmake)
-  # The two Wine tests share one prefix: one at a time.
-  set_tests_properties(windows.Scripting windows.OrvantaTests PROPERTIES RESOURCE_LOCK wine-prefix)
+
+  # A native client: the dual interface through widl's header, the type
+  # library against the member table, byte-exact arrays.
+  set(ORVANTA_IDL_HEADER ${ORVANTA_GENERATED}/OrvantaIdl.h)
+  add_custom_command(OUTPUT ${ORVANTA_IDL_HEADER}
+    COMMAND ${ORVANTA_WIDL_PROGRAM} --win32 -h -o ${ORVANTA_IDL_HEADER} -I/usr/include/wine/wine/windows ${ORVANTA_IDL}
+    DEPENDS ${ORVANTA_IDL} COMMENT "Writing the C++ header of OrvantaLib")
+  add_executable(OrvantaNativeClient tests/windows/NativeClient.cpp ${ORVANTA_IDL_HEADER})
+  target_include_directories(OrvantaNativeClient PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ORVANTA_GENERATED})
+  target_link_libraries(OrvantaNativeClient PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS} gtest gtest_main)
+  add_test(NAME windows.NativeClient COMMAND ${CMAKE_COMMAND}
+    -DDLL=$<TARGET_FILE:Orvanta> -DCLIENT=$<TARGET_FILE:OrvantaNativeClient>
+    -DWORK=${CMAKE_BINARY_DIR}/native-client-tmp -DPREFIX=${ORVANTA_WINE_PREFIX}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/RunNativeClient.cmake)
+  # The tests that register the DLL do it one at a time.
+  set_tests_properties(windows.Scripting windows.NativeClient PROPERTIES RESOURCE_LOCK orvanta-registration)
 endif()

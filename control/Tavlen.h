@@ -44,6 +44,7 @@ public:
     ULONG ORV_STDCALL Release() override;
 
     // IConnectionPointContainer: the one connection point, for _ITavlenEvents.
+    HRESULT ORV_STDCALL EnumConnectionPoints(IEnumConnectionPoints** points) override;
     HRESULT ORV_STDCALL FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
     // The events, fired synchronously to every connected sink in connection

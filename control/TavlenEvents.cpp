@@ -3,6 +3,12 @@
 
 namespace orv {
 
+// The one connection point is found by its interface; no enumerator is offered.
+HRESULT ORV_STDCALL CTavlen::EnumConnectionPoints(IEnumConnectionPoints** points) {
+    if (points) *points = nullptr;
+    return E_NOTIMPL;
+}
+
 HRESULT ORV_STDCALL CTavlen::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
     return GuardedCall([&] {
         if (!point) return E_POINTER;

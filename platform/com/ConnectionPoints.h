@@ -14,6 +14,9 @@ extern const IID IID_IConnectionPoint;
 extern const IID IID_IConnectionPointContainer;
 
 struct IConnectionPointContainer;
+// The enumerators of connection points and connections (not offered).
+struct IEnumConnectionPoints;
+struct IEnumConnections;
 
 struct IConnectionPoint : IUnknown {
     virtual HRESULT ORV_STDCALL GetConnectionInterface(IID* iid) = 0;
@@ -21,11 +24,13 @@ struct IConnectionPoint : IUnknown {
     // The sink must answer the outgoing interface or IDispatch.
     virtual HRESULT ORV_STDCALL Advise(IUnknown* sink, DWORD* cookie) = 0;
     virtual HRESULT ORV_STDCALL Unadvise(DWORD cookie) = 0;
+    virtual HRESULT ORV_STDCALL EnumConnections(IEnumConnections** connections) = 0;
 protected:
     ~IConnectionPoint() = default;
 };
 
 struct IConnectionPointContainer : IUnknown {
+    virtual HRESULT ORV_STDCALL EnumConnectionPoints(IEnumConnectionPoints** points) = 0;
     virtual HRESULT ORV_STDCALL FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
 protected:
     ~IConnectionPointContainer() = default;
@@ -44,6 +49,11 @@ public:
     HRESULT ORV_STDCALL GetConnectionPointContainer(IConnectionPointContainer** container) override;
     HRESULT ORV_STDCALL Advise(IUnknown* sink, DWORD* cookie) override;
     HRESULT ORV_STDCALL Unadvise(DWORD cookie) override;
+    // Hosts find the sinks they advised themselves; no enumerator is offered.
+    HRESULT ORV_STDCALL EnumConnections(IEnumConnections** connections) override {
+        if (connections) *connections = nullptr;
+        return E_NOTIMPL;
+    }
 
     // Calls every sink, in connection order, with a method call of the DISPID
     // and the arguments (given first-to-last; sinks receive them reversed, as

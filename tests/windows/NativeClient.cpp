@@ -1,0 +1,234 @@
+// A native client of Orvanta.dll, as a C++ host on Windows uses it: the
+// control created by its ProgID through the registry (the DLL registered
+// by regsvr32 beforehand), called through the vtable of the dual interface
+// that widl's header declares, and its type information read back from the
+// type library and checked against the member table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/MemberTable.h"
+#include "platform/crt/windows/Win32.h"
+
+#include <initguid.h>
+#include <objbase.h>
+#include <ocidl.h>
+#include <oleauto.h>
+
+#include "OrvantaIdl.h"
+
+namespace {
+
+// The identifiers of the build, from our own table of them.
+const ::GUID& Sys(const orv::GUID& g) { return *reinterpret_cast<const ::GUID*>(&g); }
+
+// The interface argument of GetIDsOfNames and Invoke is always the null one.
+const ::GUID NoInterface{};
+
+std::wstring Wide(const char* s) { return std::wstring(s, s + std::strlen(s)); }
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    void TearDown() override { CoUninitialize(); }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// Holds one interface reference.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    ~Ref() { if (p) p->Release(); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T** Out() { return &p; }
+    void** OutVoid() { return reinterpret_cast<void**>(&p); }
+    T* operator->() const { return p; }
+    T* Get() const { return p; }
+    T* p = nullptr;
+};
+
+Ref<ITavlen>* NewControl(Ref<ITavlen>& out) {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(L"Orvanta.Tavlen", &clsid), S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ITavlen, out.OutVoid()), S_OK);
+    return &out;
+}
+
+TEST(NativeClient, CreatesTheControlByItsProgIds) {
+    for (const wchar_t* progId : {L"Orvanta.Tavlen", L"Orvanta.Tavlen.1"}) {
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+        EXPECT_TRUE(IsEqualGUID(clsid, Sys(orv::CLSID_Tavlen)));
+        EXPECT_TRUE(IsEqualGUID(clsid, CLSID_Tavlen));  // widl's copy of the same
+    }
+    Ref<ITavlen> c;
+    NewControl(c);
+    ASSERT_NE(c.Get(), nullptr);
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    ASSERT_EQ(c->get_IsEmpty(&empty), S_OK);
+    EXPECT_EQ(empty, VARIANT_TRUE);
+}
+
+TEST(NativeClient, AnswersItsInterfacesWithOneIdentity) {
+    Ref<ITavlen> c;
+    NewControl(c);
+    Ref<IUnknown> a, b;
+    ASSERT_EQ(c->QueryInterface(IID_IUnknown, a.OutVoid()), S_OK);
+    Ref<IDispatch> d;
+    ASSERT_EQ(c->QueryInterface(IID_IDispatch, d.OutVoid()), S_OK);
+    ASSERT_EQ(d->QueryInterface(IID_IUnknown, b.OutVoid()), S_OK);
+    EXPECT_EQ(a.Get(), b.Get());
+    Ref<IConnectionPointContainer> cpc;
+    ASSERT_EQ(c->QueryInterface(IID_IConnectionPointContainer, cpc.OutVoid()), S_OK);
+    Ref<IConnectionPoint> point;
+    EXPECT_EQ(cpc->FindConnectionPoint(DIID__ITavlenEvents, point.Out()), S_OK);
+    Ref<IUnknown> none;
+    EXPECT_EQ(c->QueryInterface(IID_IClassFactory, none.OutVoid()), E_NOINTERFACE);
+}
+
+TEST(NativeClient, ImageArraysCrossByteForByte) {
+    Ref<ITavlen> c;
+    NewControl(c);
+    ASSERT_EQ(c->put_BitmapBackColor(0x336699), S_OK);  // 0x00BBGGRR
+    ASSERT_EQ(c->NewImage(5, 4), S_OK);
+    SAFEARRAY* out = nullptr;
+    ASSERT_EQ(c->GetImageArray(&out), S_OK);
+    ASSERT_NE(out, nullptr);
+    VARTYPE vt = VT_EMPTY;
+    SafeArrayGetVartype(out, &vt);
+    EXPECT_EQ(vt, VT_UI1);
+    LONG lo = -1, hi = -1;
+    SafeArrayGetLBound(out, 1, &lo);
+    SafeArrayGetUBound(out, 1, &hi);
+    EXPECT_EQ(lo, 0);
+    ASSERT_EQ(hi, 5 * 4 * 4 - 1);
+    const auto* bytes = static_cast<const unsigned char*>(out->pvData);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bytes[4 * i + 0], 0x33);  // blue
+        EXPECT_EQ(bytes[4 * i + 1], 0x66);
+        EXPECT_EQ(bytes[4 * i + 2], 0x99);  // red
+        EXPECT_EQ(bytes[4 * i + 3], 0xFF);
+    }
+    SafeArrayDestroy(out);
+
+    // A pattern in, the same bytes out.
+    SAFEARRAY* in = SafeArrayCreateVector(VT_UI1, 0, 4 * 4 * 4);
+    auto* p = static_cast<unsigned char*>(in->pvData);
+    for (int i = 0; i < 64; ++i) p[i] = static_cast<unsigned char>(i * 37 + 11);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(c->LoadFromImageArray(&in, 4, 4, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    SAFEARRAY* back = nullptr;
+    ASSERT_EQ(c->GetImageArray(&back), S_OK);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::memcmp(back->pvData, in->pvData, 64), 0);
+    SafeArrayDestroy(back);
+    SafeArrayDestroy(in);
+
+    // No image: a null array.
+    ASSERT_EQ(c->Empty(), S_OK);
+    SAFEARRAY* none = reinterpret_cast<SAFEARRAY*>(1);
+    ASSERT_EQ(c->GetImageArray(&none), S_OK);
+    EXPECT_EQ(none, nullptr);
+}
+
+// Every member of the table is in the type library under its DISPID, kind,
+// parameter count and names, and help string.
+TEST(NativeClient, TheTypeLibraryHoldsTheMemberTable) {
+    Ref<ITavlen> c;
+    NewControl(c);
+    Ref<ITypeInfo> info;
+    ASSERT_EQ(c->GetTypeInfo(0, 0, info.Out()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_TRUE(IsEqualGUID(attr->guid, IID_ITavlen));
+    const WORD funcs = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+
+    for (const orv::MemberInfo& m : orv::TavlenMembers()) {
+        SCOPED_TRACE(m.Name);
+        std::wstring name = Wide(m.Name);
+        LPOLESTR names[] = {name.data()};
+        DISPID id = 0;
+        ASSERT_EQ(c->GetIDsOfNames(NoInterface, names, 1, 0, &id), S_OK);
+        EXPECT_EQ(id, m.Id);
+        const INVOKEKIND kind = m.Kind == orv::MemberKind::Get   ? INVOKE_PROPERTYGET
+                                : m.Kind == orv::MemberKind::Put ? INVOKE_PROPERTYPUT
+                                                                 : INVOKE_FUNC;
+        bool found = false;
+        for (UINT i = 0; i < funcs && !found; ++i) {
+            FUNCDESC* f = nullptr;
+            if (FAILED(info->GetFuncDesc(i, &f))) continue;
+            if (f->memid == m.Id && f->invkind == kind) {
+                found = true;
+                // Results are [out, retval]: the dispatch view shows them as the
+                // function's type, not as a parameter.
+                EXPECT_EQ(f->cParams, m.ParamCount);
+                BSTR got[8] = {};
+                UINT count = 0;
+                ASSERT_EQ(info->GetNames(f->memid, got, 8, &count), S_OK);
+                ASSERT_GE(count, 1u);
+                for (UINT k = 1; k < count && k <= static_cast<UINT>(m.ParamCount); ++k)
+                    EXPECT_EQ(std::wstring(got[k]), Wide(m.Params[k - 1].Name)) << k;
+                for (UINT k = 0; k < count; ++k) SysFreeString(got[k]);
+            }
+            info->ReleaseFuncDesc(f);
+        }
+        EXPECT_TRUE(found);
+        BSTR doc = nullptr;
+        ASSERT_EQ(info->GetDocumentation(m.Id, nullptr, &doc, nullptr, nullptr), S_OK);
+        EXPECT_EQ(std::wstring(doc ? doc : L""), Wide(m.HelpString().c_str()));
+        SysFreeString(doc);
+    }
+
+    // The library, its events and its class.
+    Ref<ITypeLib> library;
+    UINT index = 0;
+    ASSERT_EQ(info->GetContainingTypeLib(library.Out(), &index), S_OK);
+    BSTR libraryName = nullptr, libraryDoc = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, &libraryName, &libraryDoc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::wstring(libraryName), L"OrvantaLib");
+    EXPECT_EQ(std::wstring(libraryDoc), L"Orvanta 1.0 Type Library");
+    SysFreeString(libraryName);
+    SysFreeString(libraryDoc);
+    Ref<ITypeInfo> events;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(DIID__ITavlenEvents, events.Out()), S_OK);
+    ASSERT_EQ(events->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    EXPECT_EQ(attr->cFuncs, orv::TavlenEvents().size());
+    events->ReleaseTypeAttr(attr);
+    for (const orv::MemberInfo& e : orv::TavlenEvents()) {
+        BSTR doc = nullptr;
+        ASSERT_EQ(events->GetDocumentation(e.Id, nullptr, &doc, nullptr, nullptr), S_OK);
+        EXPECT_EQ(std::wstring(doc ? doc : L""), Wide(e.HelpString().c_str())) << e.Name;
+        SysFreeString(doc);
+    }
+    Ref<ITypeInfo> coclass;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_Tavlen, coclass.Out()), S_OK);
+    ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attr->cImplTypes, 2);
+    coclass->ReleaseTypeAttr(attr);
+}
+
+TEST(NativeClient, LateBoundCallsReachTheSameMembers) {
+    Ref<ITavlen> c;
+    NewControl(c);
+    ASSERT_EQ(c->NewImage(7, 9), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{};
+    // ImageWidth is DISPID 80 or whatever the table says.
+    const orv::MemberInfo* width = orv::FindMember(orv::TavlenMembers(), "ImageWidth", orv::MemberKind::Get);
+    ASSERT_NE(width, nullptr);
+    ASSERT_EQ(c->Invoke(width->Id, NoInterface, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 7);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+# Registers Orvanta.dll with Wine's regsvr32, runs the native client against
+# it, and unregisters it again.
+#   cmake -DDLL=... -DCLIENT=... -DWORK=scratch -DPREFIX=wineprefix -P RunNativeClient.cmake
+set(ENV{WINEPREFIX} ${PREFIX})
+set(ENV{WINEDEBUG} -all)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${DLL} ${CLIENT} DESTINATION ${WORK})
+get_filename_component(dllName ${DLL} NAME)
+get_filename_component(clientName ${CLIENT} NAME)
+execute_process(COMMAND wine regsvr32 /s ${dllName} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "regsvr32 ${dllName} failed (${result})")
+endif()
+execute_process(COMMAND wine ${clientName} --gtest_brief=1 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE clientResult)
+execute_process(COMMAND wine regsvr32 /s /u ${dllName} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE result)
+if(NOT clientResult EQUAL 0)
+  message(FATAL_ERROR "the native client failed (${clientResult})")
+endif()
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "regsvr32 /u ${dllName} failed (${result})")
+endif()
