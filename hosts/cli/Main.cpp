@@ -11,6 +11,7 @@
 #include "control/Tavlen.h"
 #include "hosts/cli/Script.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/Server.h"
 
 #ifndef ORVANTA_VERSION
 #error "ORVANTA_VERSION must give the project version"
@@ -65,6 +66,27 @@ int main(int argc, char** argv) {
         }
         if (a == "--version") {
             std::printf("orvanta %s\n", ORVANTA_VERSION);
+            return cli::ExitOk;
+        }
+        if (a == "--register" || a == "--unregister") {
+            // Runs the server library's own registration, as regsvr32 does.
+            if (i + 1 >= argc) return Usage(a + " needs the path of the library");
+            const std::string library = argv[++i];
+            const bool registering = a == "--register";
+            std::string error;
+            const HRESULT hr =
+                server::CallServerExport(library, registering ? "DllRegisterServer" : "DllUnregisterServer", error);
+            if (FAILED(hr)) {
+                if (error.empty()) {
+                    char code[16];
+                    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+                    error = code;
+                }
+                std::fprintf(stderr, "orvanta: %s %s failed: %s\n", registering ? "registering" : "unregistering",
+                             library.c_str(), error.c_str());
+                return cli::ExitFailed;
+            }
+            std::printf("%s %s\n", registering ? "registered" : "unregistered", library.c_str());
             return cli::ExitOk;
         }
         if (a == "--idl") {

@@ -865,7 +865,9 @@ void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: orvanta [--window WIDTHxHEIGHT] [STATEMENT | --script FILE] ...\n"
         "       orvanta --help [NAME ...]\n"
-        "       orvanta --version\n",
+        "       orvanta --version\n"
+        "       orvanta --register LIBRARY | --unregister LIBRARY\n"
+        "       orvanta --idl\n",
         out);
 }
 
@@ -875,6 +877,8 @@ void PrintHelp(std::FILE* out) {
         "\n"
         "orvanta runs statements against one image control, in the order given: each argument is a\n"
         "statement, each --script FILE adds the lines of FILE (- reads standard input; several are allowed).\n"
+        "--register and --unregister run the registration of a server library (the control's shared\n"
+        "library or DLL) in this system's registry; --idl prints the type library's definition.\n"
         "\n"
         "Statements:\n"
         "  Name arg, ...        call a member (arguments separated by commas or blanks)\n"

@@ -28,6 +28,11 @@ std::string ThisModulePath();
 // there is nothing to register.
 HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bool registering);
 
+// Loads the server library at path and calls its export (DllRegisterServer
+// or DllUnregisterServer). A library that does not load or has no such
+// export fails with E_FAIL and the system's reason in error.
+HRESULT CallServerExport(const std::string& path, const char* name, std::string& error);
+
 // The system's type information of one interface of the type library the
 // module holds, as an opaque ITypeInfo pointer with one reference for the
 // caller. E_NOTIMPL where the system has none to give (Linux, or a program

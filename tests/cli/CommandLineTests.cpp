@@ -114,6 +114,12 @@ TEST(CommandLine, FailuresTheirMessagesAndExitCodes) {
          "orvanta: --window needs WIDTHxHEIGHT, each 1..65535, for example 640x480\nusage: [^]*"},
         {"--window too wide for WM_SIZE", {"--window", "65536x5"}, 2, "orvanta: --window needs WIDTHxHEIGHT, [^]*"},
         {"--window without a size", {"--window"}, 2, "orvanta: --window needs WIDTHxHEIGHT\nusage: [^]*"},
+        {"--register without a library", {"--register"}, 2, "orvanta: --register needs the path of the library\nusage: [^]*"},
+        {"--register of no library", {"--register", "nosuch.so"}, 1,
+         "orvanta: registering nosuch.so failed: [^\n]*nosuch.so[^\n]*\n"},
+        {"--unregister of a library without the exports", {"--unregister", "plain.so"}, 1,
+         "orvanta: unregistering plain.so failed: [^\n]+\n",
+         [](const test::TempDir& d) { WriteScript(d, "plain.so", "not a library\n"); }},
         // A locked clipboard refuses to open: status 1.
         {"locked clipboard", {"--window", "4x4", ".clipboard lock", ".clipboard clear", ".echo not reached"}, 1,
          "orvanta: .clipboard clear: the clipboard cannot be opened \\(it is locked\\)\n"},
@@ -251,6 +257,30 @@ TEST(CommandLine, QuotedFileNamesReachTheFileSystemAsWritten) {
     EXPECT_EQ(r.out, "True\nTrue\nTrue\n4\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".stderr", ".stdin", ".stdout", "caf\xE9.png", "it's \"2\".bmp",
                                                        "say \"hi\" #1.png"}));
+}
+
+// The shared library registers itself in the registry file of the user's
+// configuration folder, and takes its keys away again.
+TEST(CommandLine, RegisterAndUnregisterTheLibrary) {
+    test::TempDir dir;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    const std::string library = ORVANTA_LIBRARY;
+    const Transcript registered = Orvanta(dir, {"--register", library});
+    const std::string afterRegister = ReadText(dir.File("orvanta/registry.reg"));
+    const Transcript unregistered = Orvanta(dir, {"--unregister", library});
+    const std::string afterUnregister = ReadText(dir.File("orvanta/registry.reg"));
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(registered.code, 0) << registered.err;
+    EXPECT_EQ(registered.out, "registered " + library + "\n");
+    EXPECT_NE(afterRegister.find("[HKEY_CLASSES_ROOT\\Orvanta.Tavlen\\CLSID]"), std::string::npos);
+    EXPECT_NE(afterRegister.find("InprocServer32]\n@=\"/"), std::string::npos);  // the library's full path
+    EXPECT_EQ(unregistered.code, 0) << unregistered.err;
+    EXPECT_EQ(unregistered.out, "unregistered " + library + "\n");
+    EXPECT_EQ(afterUnregister.find("Orvanta.Tavlen"), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,25 @@ std::string ThisModulePath() {
 
 HRESULT RegisterTypeLibrary(const std::string&, const GUID&, bool) { return S_OK; }
 
+HRESULT CallServerExport(const std::string& path, const char* name, std::string& error) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = why ? why : "cannot load the library";
+        return E_FAIL;
+    }
+    using Export = HRESULT (*)();
+    auto* call = reinterpret_cast<Export>(dlsym(library, name));
+    if (!call) {
+        error = std::string("the library has no ") + name;
+        dlclose(library);
+        return E_FAIL;
+    }
+    const HRESULT hr = call();
+    dlclose(library);
+    return hr;
+}
+
 HRESULT ModuleTypeInfo(const GUID&, void** typeInfo) {
     if (typeInfo) *typeInfo = nullptr;
     return E_NOTIMPL;

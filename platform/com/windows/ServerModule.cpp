@@ -40,6 +40,24 @@ HRESULT RegisterTypeLibrary(const std::string& modulePath, const GUID& libid, bo
     return hr;
 }
 
+HRESULT CallServerExport(const std::string& path, const char* name, std::string& error) {
+    HMODULE library = LoadLibraryExW(img::win::Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library) {
+        error = "cannot load the library (error " + std::to_string(GetLastError()) + ")";
+        return E_FAIL;
+    }
+    using Export = HRESULT(ORV_STDCALL*)();
+    auto call = reinterpret_cast<Export>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    if (!call) {
+        error = std::string("the library has no ") + name;
+        FreeLibrary(library);
+        return E_FAIL;
+    }
+    const HRESULT hr = call();
+    FreeLibrary(library);
+    return hr;
+}
+
 HRESULT ModuleTypeInfo(const GUID& iid, void** typeInfo) {
     if (!typeInfo) return E_POINTER;
     *typeInfo = nullptr;
