@@ -90,10 +90,35 @@ if(ORVANTA_HOST_ORVANTA)
     COMMAND ${ORVANTA_WIDL_PROGRAM} --win32 -t -o ${ORVANTA_TLB}
             -I/usr/include/wine/wine/windows -L/usr/lib/i386-linux-gnu/wine/i386-windows ${ORVANTA_IDL}
     DEPENDS ${ORVANTA_IDL} COMMENT "Compiling the type library OrvantaLib")
+  # Cursors and bitmaps, written from their text drawings by the Linux
+  # build's orvanta-resources (beside its orvanta).
+  get_filename_component(hostTools ${ORVANTA_HOST_ORVANTA} DIRECTORY)
+  set(resourceTool ${hostTools}/orvanta-resources)
+  set(ORVANTA_RESOURCE_FILES)
+  foreach(entry "point-handle.cursor;cursor201.cur;2" "brush.cursor;cursor202.cur;2" "pencil.cursor;cursor206.cur;16"
+                "spray.cursor;cursor207.cur;2")
+    list(GET entry 0 source)
+    list(GET entry 1 target)
+    list(GET entry 2 colours)
+    add_custom_command(OUTPUT ${ORVANTA_GENERATED}/${target}
+      COMMAND ${resourceTool} cursor ${CMAKE_CURRENT_SOURCE_DIR}/resources/cursors/${source} ${ORVANTA_GENERATED}/${target} ${colours}
+      DEPENDS ${resourceTool} ${CMAKE_CURRENT_SOURCE_DIR}/resources/cursors/${source})
+    list(APPEND ORVANTA_RESOURCE_FILES ${ORVANTA_GENERATED}/${target})
+  endforeach()
+  foreach(entry "toolbox.picture;bitmap102.bmp;4" "rotate-thumb.picture;bitmap205.bmp;24")
+    list(GET entry 0 source)
+    list(GET entry 1 target)
+    list(GET entry 2 bits)
+    add_custom_command(OUTPUT ${ORVANTA_GENERATED}/${target}
+      COMMAND ${resourceTool} bitmap ${CMAKE_CURRENT_SOURCE_DIR}/resources/bitmaps/${source} ${ORVANTA_GENERATED}/${target} ${bits}
+      DEPENDS ${resourceTool} ${CMAKE_CURRENT_SOURCE_DIR}/resources/bitmaps/${source})
+    list(APPEND ORVANTA_RESOURCE_FILES ${ORVANTA_GENERATED}/${target})
+  endforeach()
+
   set(ORVANTA_SOURCE ${CMAKE_CURRENT_SOURCE_DIR})
   configure_file(resources/Orvanta.rc.in ${ORVANTA_GENERATED}/Orvanta.rc @ONLY)
   set_source_files_properties(${ORVANTA_GENERATED}/Orvanta.rc PROPERTIES OBJECT_DEPENDS
-    "${ORVANTA_TLB};${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/AppID.rgs;${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/Tavlen.rgs")
+    "${ORVANTA_TLB};${ORVANTA_RESOURCE_FILES};${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/AppID.rgs;${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/Tavlen.rgs")
 
   add_library(Orvanta SHARED ${ORVANTA_GENERATED}/Orvanta.rc resources/Orvanta.def)
   target_link_libraries(Orvanta PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
@@ -118,7 +143,7 @@ if(TARGET Orvanta)
     DEPENDS ${ORVANTA_IDL} COMMENT "Writing the C++ header of OrvantaLib")
   add_executable(OrvantaNativeClient tests/windows/NativeClient.cpp ${ORVANTA_IDL_HEADER})
   target_include_directories(OrvantaNativeClient PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ORVANTA_GENERATED})
-  target_link_libraries(OrvantaNativeClient PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS} gtest gtest_main)
+  target_link_libraries(OrvantaNativeClient PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS} version gtest gtest_main)
   add_test(NAME windows.NativeClient COMMAND ${CMAKE_COMMAND}
     -DDLL=$<TARGET_FILE:Orvanta> -DCLIENT=$<TARGET_FILE:OrvantaNativeClient>
     -DWORK=${CMAKE_BINARY_DIR}/native-client-tmp -DPREFIX=${ORVANTA_WINE_PREFIX}

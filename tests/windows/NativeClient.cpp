@@ -231,4 +231,70 @@ TEST(NativeClient, LateBoundCallsReachTheSameMembers) {
     EXPECT_EQ(result.lVal, 7);
 }
 
+// The DLL's resources, as containers and the control itself look them up.
+TEST(NativeClient, TheModuleCarriesItsResources) {
+    HMODULE module = LoadLibraryExW(L"Orvanta.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), L"TYPELIB"), nullptr);
+    for (const int id : {101, 103}) EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(id), L"REGISTRY"), nullptr) << id;
+
+    wchar_t name[32] = {};
+    EXPECT_EQ(LoadStringW(module, 100, name, 32), 7);
+    EXPECT_EQ(std::wstring(name), L"Orvanta");
+
+    struct BitmapCase {
+        int id, width, height, bits;
+    };
+    for (const BitmapCase& b : {BitmapCase{102, 16, 16, 4}, BitmapCase{205, 14, 23, 24}}) {
+        SCOPED_TRACE(b.id);
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(b.id), MAKEINTRESOURCEW(2));  // RT_BITMAP
+        ASSERT_NE(found, nullptr);
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, found)));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->biWidth, b.width);
+        EXPECT_EQ(header->biHeight, b.height);
+        EXPECT_EQ(header->biBitCount, b.bits);
+    }
+
+    struct CursorCase {
+        int id, hotX, hotY, bits;
+    };
+    for (const CursorCase& c : {CursorCase{201, 15, 15, 1}, CursorCase{202, 15, 15, 1}, CursorCase{206, 4, 5, 4},
+                                CursorCase{207, 0, 0, 1}}) {
+        SCOPED_TRACE(c.id);
+        EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(c.id), MAKEINTRESOURCEW(12)), nullptr);  // RT_GROUP_CURSOR
+        auto cursor = static_cast<HCURSOR>(LoadImageW(module, MAKEINTRESOURCEW(c.id), IMAGE_CURSOR, 32, 32, 0));
+        ASSERT_NE(cursor, nullptr);
+        ICONINFO icon{};
+        ASSERT_TRUE(GetIconInfo(cursor, &icon));
+        EXPECT_FALSE(icon.fIcon);
+        EXPECT_EQ(icon.xHotspot, static_cast<DWORD>(c.hotX));
+        EXPECT_EQ(icon.yHotspot, static_cast<DWORD>(c.hotY));
+        // A monochrome cursor is its mask alone; a coloured one has a colour bitmap.
+        EXPECT_EQ(icon.hbmColor != nullptr, c.bits == 4);
+        BITMAP mask{};
+        ASSERT_GT(GetObjectW(icon.hbmMask, sizeof mask, &mask), 0);
+        EXPECT_EQ(mask.bmWidth, 32);
+        if (icon.hbmColor) DeleteObject(icon.hbmColor);
+        DeleteObject(icon.hbmMask);
+        DestroyCursor(cursor);
+    }
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(L"Orvanta.dll", &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(L"Orvanta.dll", 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileDescription",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(std::wstring(text), L"Orvanta ActiveX DLL");
+}
+
 }  // namespace
