@@ -19,8 +19,9 @@ const GUID APPID_Orvanta = {0x6C1E0A55, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D,
 HRESULT CreateTavlen(IUnknown* outer, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    // The control has no non-delegating IUnknown of its own yet.
-    if (outer) return CLASS_E_NOAGGREGATION;
+    // Aggregated, the outer object gets the control's own IUnknown (the
+    // factory has checked that it asks for IUnknown).
+    if (outer) return CTavlen::CreateAggregated(outer, reinterpret_cast<IUnknown**>(object));
     ITavlen* control = CTavlen::Create();
     if (!control) return E_OUTOFMEMORY;
     const HRESULT hr = control->QueryInterface(riid, object);

@@ -28,6 +28,22 @@ ITavlen* CTavlen::Create() {
     return control;
 }
 
+HRESULT CTavlen::CreateAggregated(IUnknown* outer, IUnknown** inner) {
+    if (!inner) return E_POINTER;
+    *inner = nullptr;
+    if (!outer) return E_INVALIDARG;
+    auto* control = new (std::nothrow) CTavlen();
+    if (!control) return E_OUTOFMEMORY;
+    control->m_outer = outer;
+    const HRESULT hr = control->FinalConstruct();
+    if (FAILED(hr)) {
+        delete control;
+        return hr;
+    }
+    *inner = &control->m_inner;
+    return S_OK;
+}
+
 HRESULT CTavlen::FinalConstruct() {
     m_backBuffer.reset();
     m_paintStatus = 0;
@@ -61,28 +77,39 @@ void CTavlen::FinalRelease() {
 // ---------------------------------------------------------------- IUnknown
 
 HRESULT ORV_STDCALL CTavlen::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid == IID_ITavlen || riid == IID_IDispatch || riid == IID_IUnknown) {
-        *object = static_cast<ITavlen*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (riid == IID_IConnectionPointContainer) {
-        *object = static_cast<IConnectionPointContainer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return m_outer ? m_outer->QueryInterface(riid, object) : m_inner.QueryInterface(riid, object);
 }
 
-ULONG ORV_STDCALL CTavlen::AddRef() { return ++m_refs; }
+ULONG ORV_STDCALL CTavlen::AddRef() { return m_outer ? m_outer->AddRef() : m_inner.AddRef(); }
 
-ULONG ORV_STDCALL CTavlen::Release() {
-    const ULONG left = --m_refs;
+ULONG ORV_STDCALL CTavlen::Release() { return m_outer ? m_outer->Release() : m_inner.Release(); }
+
+HRESULT ORV_STDCALL CTavlen::Inner::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IUnknown) {
+        *object = static_cast<IUnknown*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (riid == IID_ITavlen || riid == IID_IDispatch) {
+        *object = static_cast<ITavlen*>(&m_control);
+    } else if (riid == IID_IConnectionPointContainer) {
+        *object = static_cast<IConnectionPointContainer*>(&m_control);
+    } else {
+        return E_NOINTERFACE;
+    }
+    m_control.AddRef();
+    return S_OK;
+}
+
+ULONG ORV_STDCALL CTavlen::Inner::AddRef() { return ++m_control.m_refs; }
+
+ULONG ORV_STDCALL CTavlen::Inner::Release() {
+    const ULONG left = --m_control.m_refs;
     if (left == 0) {
-        FinalRelease();
-        delete this;
+        m_control.FinalRelease();
+        delete &m_control;
     }
     return left;
 }

@@ -37,6 +37,10 @@ public:
     // Creates a control with one reference held by the caller (construction and
     // FinalConstruct). Null when it cannot be created.
     static ITavlen* Create();
+    // Creates a control aggregated in outer: *inner receives its own
+    // (non-delegating) IUnknown, with the one reference the outer keeps;
+    // every other interface of the control delegates its IUnknown to outer.
+    static HRESULT CreateAggregated(IUnknown* outer, IUnknown** inner);
 
     // IUnknown
     HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override;
@@ -314,6 +318,21 @@ private:
     void OnDropFiles(ui::WPARAM drop);
 
     std::atomic<ULONG> m_refs{1};
+    // The object's own IUnknown: the reference count and the interface list.
+    // The control's interfaces hand their IUnknown calls to the aggregating
+    // object when there is one, to this one otherwise.
+    class Inner final : public IUnknown {
+    public:
+        explicit Inner(CTavlen& control) : m_control(control) {}
+        HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override;
+        ULONG ORV_STDCALL AddRef() override;
+        ULONG ORV_STDCALL Release() override;
+
+    private:
+        CTavlen& m_control;
+    };
+    Inner m_inner{*this};
+    IUnknown* m_outer = nullptr;
     ConnectionPoint m_events{this, DIID__ITavlenEvents};
 
     // ------------------------------------------------------------ state record

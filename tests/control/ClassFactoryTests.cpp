@@ -5,6 +5,7 @@
 #include "control/ITavlen.h"
 #include "control/Module.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/ConnectionPoints.h"
 #include "platform/com/Server.h"
 
 namespace orv {
@@ -30,7 +31,7 @@ TEST(ClassFactory, CreatesWorkingControls) {
     EXPECT_EQ(bw, 0);  // each control has its own image
 }
 
-TEST(ClassFactory, RefusesOtherClassesInterfacesAndAggregation) {
+TEST(ClassFactory, RefusesOtherClassesAndInterfaces) {
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(DllGetClassObject(IID_ITavlen, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
@@ -40,10 +41,66 @@ TEST(ClassFactory, RefusesOtherClassesInterfacesAndAggregation) {
     ComPtr<IClassFactory> factory = Factory();
     ComPtr<IUnknown> outer;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, outer.OutVoid()), S_OK);
+    // An aggregating object must ask for the control's own IUnknown.
     EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_ITavlen, &object), CLASS_E_NOAGGREGATION);
-    EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
+}
+
+// An object that aggregates the control: it answers for the control's
+// interfaces, and every reference taken on them counts on the outer object.
+class Outer final : public IUnknown {
+public:
+    explicit Outer(IClassFactory& factory) { created = factory.CreateInstance(this, IID_IUnknown, inner.OutVoid()); }
+    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown) {
+            *object = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return inner ? inner->QueryInterface(riid, object) : E_NOINTERFACE;
+    }
+    ULONG ORV_STDCALL AddRef() override { return ++refs; }
+    ULONG ORV_STDCALL Release() override { return --refs; }
+
+    HRESULT created = E_FAIL;
+    ComPtr<IUnknown> inner;  // the control's own IUnknown
+    ULONG refs = 1;
+};
+
+TEST(ClassFactory, TheControlCanBeAggregated) {
+    const long base = server::LockCount();
+    ComPtr<IClassFactory> factory = Factory();
+    {
+        Outer outer(*factory.Get());
+        ASSERT_EQ(outer.created, S_OK);
+        ASSERT_TRUE(outer.inner);
+        ComPtr<ITavlen> control;
+        ASSERT_EQ(outer.QueryInterface(IID_ITavlen, control.OutVoid()), S_OK);
+        EXPECT_EQ(outer.refs, 2u);  // the reference went to the outer object
+        // The control's interfaces give the outer object's identity back.
+        ComPtr<IUnknown> identity;
+        ASSERT_EQ(control->QueryInterface(IID_IUnknown, identity.OutVoid()), S_OK);
+        EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+        identity = ComPtr<IUnknown>();
+        ComPtr<IConnectionPointContainer> points;
+        ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, points.OutVoid()), S_OK);
+        EXPECT_EQ(outer.refs, 3u);
+        ASSERT_EQ(control->NewImage(6, 5), S_OK);
+        LONG w = 0;
+        ASSERT_EQ(control->get_ImageWidth(&w), S_OK);
+        EXPECT_EQ(w, 6);
+        // The inner IUnknown answers for itself.
+        ComPtr<IUnknown> own;
+        ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, own.OutVoid()), S_OK);
+        EXPECT_EQ(own.Get(), outer.inner.Get());
+        points = ComPtr<IConnectionPointContainer>();
+        control = ComPtr<ITavlen>();
+        EXPECT_EQ(outer.refs, 1u);
+        // Releasing the inner IUnknown (as the outer object does when it goes) frees the control.
+    }
+    factory = ComPtr<IClassFactory>();
+    EXPECT_EQ(server::LockCount(), base);
 }
 
 // Objects, the factory's references and server locks each keep the module
