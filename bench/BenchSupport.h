@@ -1,21 +1,14 @@
 #pragma once
-// What every benchmark of an edit shares: a 12-megapixel photo-like image and
-// the timing of an edit beside a memcpy of the image's bytes in the same run.
+// What every benchmark of an edit shares: the photo (bench/Photo.h) and the
+// timing of an edit beside a memcpy of the image's bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
+#include "bench/Photo.h"
 #include "engine/ImageEngine.h"
 
 namespace orv::bench {
-
-constexpr int Width = 4000, Height = 3000;
-
-// Smooth colour gradients, fine grain, hard-edged blocks and a few bright
-// highlights (about 8 % of the pixels have every channel at 200 or more), so
-// tables, branches and Glow's bright-pixel test see photograph-like data.
-// Every history slot is filled, as in a long editing session.
-void LoadPhoto(CImageEngine& e);
 
 // Times run() and a memcpy of bytes bytes alternately (manual time is run's
 // alone; x_memcpy is the ratio of the two, memcpy_ms the copy); after() runs

@@ -73,6 +73,10 @@ foreach(script ${ORVANTA_CLI_SCRIPTS})
   set_tests_properties(windows.cli.${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${ORVANTA_WINE_PREFIX};WINEDEBUG=-all")
 endforeach()
 
+# The member timings, to set beside the Linux build's (not a test).
+add_executable(orvanta-effect-times bench/systems/EffectTimes.cpp bench/Photo.cpp)
+target_link_libraries(orvanta-effect-times PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
+
 # Orvanta.dll: the layers, the type library written from the member table
 # (by the Linux build's orvanta --idl, compiled by widl) and the resources.
 set(ORVANTA_HOST_ORVANTA "" CACHE FILEPATH "The Linux build's orvanta, which writes the type library's IDL")
