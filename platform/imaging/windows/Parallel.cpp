@@ -49,6 +49,9 @@ struct Loop {
     }
 };
 
+// How many times a waiting thread yields before it sleeps.
+constexpr int SpinRounds = 2000;
+
 class Pool {
 public:
     static Pool& Get() {
@@ -67,11 +70,16 @@ public:
             m_loop = &loop;
             m_wanted = std::min<int>(helpers, static_cast<int>(m_workers.size()));
             ++m_generation;
+            m_published.store(m_generation, std::memory_order_release);
         }
         m_wake.notify_all();
         t_inLoop = true;
         loop.Work();
         t_inLoop = false;
+        // Chunks still running on workers usually end within microseconds:
+        // wait for them briefly before sleeping on the condition.
+        for (int spin = 0; spin < SpinRounds && loop.done.load(std::memory_order_acquire) != loop.chunks; ++spin)
+            std::this_thread::yield();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_finished.wait(lock, [&] { return loop.done.load() == loop.chunks && m_active == 0; });
         m_loop = nullptr;
@@ -92,6 +100,15 @@ private:
         unsigned long long seen = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            // Loops come in quick succession (one per pass of an effect): look
+            // for the next one for a while before sleeping, since waking a
+            // sleeping thread costs more than a short pass.
+            if (m_generation == seen) {
+                lock.unlock();
+                for (int spin = 0; spin < SpinRounds && m_published.load(std::memory_order_acquire) == seen; ++spin)
+                    std::this_thread::yield();
+                lock.lock();
+            }
             m_wake.wait(lock, [&] { return m_generation != seen; });
             seen = m_generation;
             if (!m_loop || m_wanted == 0) continue;
@@ -115,6 +132,7 @@ private:
     int m_wanted = 0;
     int m_active = 0;
     unsigned long long m_generation = 0;
+    std::atomic<unsigned long long> m_published{0};  // m_generation, readable without the lock
 };
 
 }  // namespace
