@@ -11,6 +11,7 @@
 
 #include "platform/imaging/Graphics.h"
 #include "platform/imaging/Raster.h"
+#include "platform/imaging/TextLimits.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORVANTA_LEAK_CHECKED 1
@@ -33,9 +34,6 @@ namespace orv::img {
 
 namespace {
 
-// Largest em size a font may have: half of what FreeType's 16-bit pixel
-// sizes can hold (pango asks for the size times the transform's scale).
-constexpr float MaxEmPixels = 32768.0f;
 
 bool IsEnglishOrUntagged(FcPattern* pattern, int index) {
     FcChar8* lang = nullptr;
@@ -152,7 +150,6 @@ PangoFontDescription* Describe(const std::string& family, float emPixels, int st
     return desc;
 }
 
-bool SizeAllowed(float emPixels) { return std::isfinite(emPixels) && emPixels > 0 && emPixels <= MaxEmPixels; }
 
 }  // namespace
 
@@ -244,35 +241,8 @@ struct Layout {
     }
 };
 
-// How much the transform enlarges lengths at most (its largest column).
-double ScaleOf(const Matrix& m) { return std::max(std::hypot(m.M11, m.M12), std::hypot(m.M21, m.M22)); }
 
-// Whether pango and FreeType can lay the text out and draw it: pango keeps
-// positions in 1/1024 pixel units in 32-bit integers (so the longest line
-// and the number of lines times the em must stay below 2^19 pixels, with
-// room for glyphs up to four ems wide and lines up to four ems high), and
-// FreeType renders the glyphs at the em times the transform's scale.
-bool LayoutFits(const std::string& text, float em, const Matrix& world) {
-    std::size_t longest = 0, run = 0, lines = 1;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r') ++lines;
-        if (c == '\n') {
-            longest = std::max(longest, run);
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    longest = std::max(longest, run);
-    constexpr double Limit = 524288.0;
-    return double(longest) * em <= Limit && double(lines) * em <= Limit &&
-           em * std::max(1.0, ScaleOf(world)) <= MaxEmPixels;
-}
 
-bool Finite(const Matrix& m) {
-    return std::isfinite(m.M11) && std::isfinite(m.M12) && std::isfinite(m.M21) && std::isfinite(m.M22) &&
-           std::isfinite(m.Dx) && std::isfinite(m.Dy);
-}
 
 // Lays the text out in world units. The layout never sees the transform:
 // pango sizes fonts by a single scale factor and would space the glyphs of a

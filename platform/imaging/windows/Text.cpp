@@ -18,6 +18,7 @@
 
 #include "platform/imaging/Graphics.h"
 #include "platform/imaging/Raster.h"
+#include "platform/imaging/TextLimits.h"
 #include "platform/imaging/windows/Gdiplus.h"
 
 namespace orv::img {
@@ -26,9 +27,6 @@ namespace {
 
 namespace gp = Gdiplus::DllExports;
 
-// Largest em size a font may have, as on the other backend (the glyph
-// outlines of larger sizes lose precision in GDI+'s float coordinates).
-constexpr float MaxEmPixels = 32768.0f;
 
 // GDI+ objects are not to be used by two threads at once (a busy object
 // fails); every use of the fonts and of the layout runs under this lock.
@@ -160,7 +158,6 @@ struct FontData {
     double strikeTop = 0, strikeBottom = 0;  // the strikeout, relative to the baseline
 };
 
-bool SizeAllowed(float emPixels) { return std::isfinite(emPixels) && emPixels > 0 && emPixels <= MaxEmPixels; }
 
 // The underline and strikeout of the face, from its outline metrics in
 // design units; a common proportion of the em when the system has none.
@@ -294,33 +291,8 @@ constexpr int Samples = 4;
 // sampled bitmap of a tile is Samples times as large each way).
 constexpr int MaxTile = 256;
 
-double ScaleOf(const Matrix& m) { return std::max(std::hypot(m.M11, m.M12), std::hypot(m.M21, m.M22)); }
 
-// Whether GDI+ can lay the text out and draw it: the same limits as the
-// other backend, so that both refuse the same texts (the longest line and
-// the number of lines times the em stay below 2^19 pixels, the em times the
-// transform's scale below the largest em).
-bool LayoutFits(const std::string& text, float em, const Matrix& world) {
-    std::size_t longest = 0, run = 0, lines = 1;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r') ++lines;
-        if (c == '\n') {
-            longest = std::max(longest, run);
-            run = 0;
-        } else {
-            ++run;
-        }
-    }
-    longest = std::max(longest, run);
-    constexpr double Limit = 524288.0;
-    return double(longest) * em <= Limit && double(lines) * em <= Limit &&
-           em * std::max(1.0, ScaleOf(world)) <= MaxEmPixels;
-}
 
-bool Finite(const Matrix& m) {
-    return std::isfinite(m.M11) && std::isfinite(m.M12) && std::isfinite(m.M21) && std::isfinite(m.M22) &&
-           std::isfinite(m.Dx) && std::isfinite(m.Dy);
-}
 
 // Valid UTF-8 without NUL characters, converted to UTF-16; false otherwise.
 bool ToWide(const std::string& text, std::wstring* out) {
