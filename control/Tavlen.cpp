@@ -96,6 +96,8 @@ HRESULT ORV_STDCALL CTavlen::Inner::QueryInterface(REFIID riid, void** object) {
         *object = static_cast<ITavlen*>(&m_control);
     } else if (riid == IID_IConnectionPointContainer) {
         *object = static_cast<IConnectionPointContainer*>(&m_control);
+    } else if (void* part = m_control.m_hosting.Find(riid)) {
+        *object = part;
     } else {
         return E_NOINTERFACE;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "control/Hosting.h"
 #include "control/ITavlen.h"
 #include "engine/ImageEngine.h"
 #include "platform/com/ConnectionPoints.h"
@@ -333,6 +334,8 @@ private:
     };
     Inner m_inner{*this};
     IUnknown* m_outer = nullptr;
+    // The container interfaces; their IUnknown is the control's.
+    ControlHosting m_hosting{*static_cast<ITavlen*>(this)};
     ConnectionPoint m_events{this, DIID__ITavlenEvents};
 
     // ------------------------------------------------------------ state record

@@ -297,4 +297,62 @@ TEST(NativeClient, TheModuleCarriesItsResources) {
     EXPECT_EQ(std::wstring(text), L"Orvanta ActiveX DLL");
 }
 
+// The container interfaces, through the system's own IIDs, streams and
+// storages.
+TEST(NativeClient, PersistsItsExtentInTheSystemsStreamsAndStorages) {
+    Ref<ITavlen> c;
+    NewControl(c);
+    Ref<IPersistStreamInit> persist;
+    ASSERT_EQ(c->QueryInterface(IID_IPersistStreamInit, persist.OutVoid()), S_OK);
+    Ref<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), S_OK);
+    ASSERT_EQ(persist->Save(stream.Get(), TRUE), S_OK);
+    STATSTG stat{};
+    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, 8u);
+    // Another extent read back through the system's stream.
+    const unsigned char extent[8] = {100, 0, 0, 0, 200, 0, 0, 0};
+    Ref<IStream> in;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, in.Out()), S_OK);
+    ULONG written = 0;
+    ASSERT_EQ(in->Write(extent, 8, &written), S_OK);
+    LARGE_INTEGER start{};
+    ASSERT_EQ(in->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(persist->Load(in.Get()), S_OK);
+
+    Ref<IPersistStorage> storagePersist;
+    ASSERT_EQ(c->QueryInterface(IID_IPersistStorage, storagePersist.OutVoid()), S_OK);
+    Ref<ILockBytes> bytes;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Out()), S_OK);
+    Ref<IStorage> storage;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                           storage.Out()),
+              S_OK);
+    ASSERT_EQ(storagePersist->Save(storage.Get(), FALSE), S_OK);
+    Ref<IStream> contents;
+    ASSERT_EQ(storage->OpenStream(L"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, contents.Out()), S_OK);
+    unsigned char back[8] = {};
+    ULONG read = 0;
+    ASSERT_EQ(contents->Read(back, 8, &read), S_OK);
+    EXPECT_EQ(read, 8u);
+    EXPECT_EQ(std::memcmp(back, extent, 8), 0);
+
+    Ref<IProvideClassInfo2> info;
+    ASSERT_EQ(c->QueryInterface(IID_IProvideClassInfo2, info.OutVoid()), S_OK);
+    Ref<ITypeInfo> coclass;
+    ASSERT_EQ(info->GetClassInfo(coclass.Out()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_TRUE(IsEqualGUID(attr->guid, CLSID_Tavlen));
+    coclass->ReleaseTypeAttr(attr);
+    GUID events{};
+    ASSERT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+    EXPECT_TRUE(IsEqualGUID(events, DIID__ITavlenEvents));
+    for (const IID* iid : {&IID_ISupportErrorInfo, &IID_ISpecifyPropertyPages, &IID_IPersist}) {
+        Ref<IUnknown> part;
+        EXPECT_EQ(c->QueryInterface(*iid, part.OutVoid()), S_OK);
+    }
+}
+
 }  // namespace
