@@ -2,7 +2,6 @@
 // storage, class and error information, no property pages.
 #include "control/Hosting.h"
 
-#include "control/ITavlen.h"
 #include "platform/com/Server.h"
 
 namespace orv {
@@ -32,6 +31,11 @@ void* ControlHosting::Find(REFIID riid) {
     return nullptr;
 }
 
+void ControlHosting::InitNew() {
+    ExtentX = ExtentY = DefaultExtent;
+    Dirty = false;
+}
+
 HRESULT ControlHosting::ReadExtent(IStream* stream) {
     if (!stream) return E_POINTER;
     std::uint8_t bytes[8] = {};
@@ -59,12 +63,6 @@ HRESULT ControlHosting::WriteExtent(IStream* stream) {
 
 // ---------------------------------------------------------------- stream
 
-HRESULT ORV_STDCALL ControlHosting::StreamPersistence::GetClassID(CLSID* clsid) {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_Tavlen;
-    return S_OK;
-}
-HRESULT ORV_STDCALL ControlHosting::StreamPersistence::IsDirty() { return hosting.Dirty ? S_OK : S_FALSE; }
 HRESULT ORV_STDCALL ControlHosting::StreamPersistence::Load(IStream* stream) { return hosting.ReadExtent(stream); }
 HRESULT ORV_STDCALL ControlHosting::StreamPersistence::Save(IStream* stream, BOOL clearDirty) {
     const HRESULT hr = hosting.WriteExtent(stream);
@@ -77,23 +75,15 @@ HRESULT ORV_STDCALL ControlHosting::StreamPersistence::GetSizeMax(ULARGE_INTEGER
     return S_OK;
 }
 HRESULT ORV_STDCALL ControlHosting::StreamPersistence::InitNew() {
-    hosting.ExtentX = hosting.ExtentY = DefaultExtent;
-    hosting.Dirty = false;
+    hosting.InitNew();
     return S_OK;
 }
 
 // ---------------------------------------------------------------- storage
 
-HRESULT ORV_STDCALL ControlHosting::StoragePersistence::GetClassID(CLSID* clsid) {
-    if (!clsid) return E_POINTER;
-    *clsid = CLSID_Tavlen;
-    return S_OK;
-}
-HRESULT ORV_STDCALL ControlHosting::StoragePersistence::IsDirty() { return hosting.Dirty ? S_OK : S_FALSE; }
 HRESULT ORV_STDCALL ControlHosting::StoragePersistence::InitNew(IStorage* storage) {
     if (!storage) return E_POINTER;
-    hosting.ExtentX = hosting.ExtentY = DefaultExtent;
-    hosting.Dirty = false;
+    hosting.InitNew();
     return S_OK;
 }
 HRESULT ORV_STDCALL ControlHosting::StoragePersistence::Load(IStorage* storage) {

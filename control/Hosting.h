@@ -6,6 +6,7 @@
 // an object embedded in the control whose IUnknown is the control's.
 #include <cstdint>
 
+#include "control/ITavlen.h"
 #include "platform/com/Hosting.h"
 
 namespace orv {
@@ -39,19 +40,27 @@ private:
         ControlHosting& hosting;
     };
 
-    struct StreamPersistence final : Part<IPersistStreamInit> {
-        using Part::Part;
-        HRESULT ORV_STDCALL GetClassID(CLSID* clsid) override;
-        HRESULT ORV_STDCALL IsDirty() override;
+    // What both persistence interfaces answer alike.
+    template <class Interface>
+    struct Persistence : Part<Interface> {
+        using Part<Interface>::Part;
+        HRESULT ORV_STDCALL GetClassID(CLSID* clsid) override {
+            if (!clsid) return E_POINTER;
+            *clsid = CLSID_Tavlen;
+            return S_OK;
+        }
+        HRESULT ORV_STDCALL IsDirty() override { return this->hosting.Dirty ? S_OK : S_FALSE; }
+    };
+
+    struct StreamPersistence final : Persistence<IPersistStreamInit> {
+        using Persistence::Persistence;
         HRESULT ORV_STDCALL Load(IStream* stream) override;
         HRESULT ORV_STDCALL Save(IStream* stream, BOOL clearDirty) override;
         HRESULT ORV_STDCALL GetSizeMax(ULARGE_INTEGER* size) override;
         HRESULT ORV_STDCALL InitNew() override;
     };
-    struct StoragePersistence final : Part<IPersistStorage> {
-        using Part::Part;
-        HRESULT ORV_STDCALL GetClassID(CLSID* clsid) override;
-        HRESULT ORV_STDCALL IsDirty() override;
+    struct StoragePersistence final : Persistence<IPersistStorage> {
+        using Persistence::Persistence;
         HRESULT ORV_STDCALL InitNew(IStorage* storage) override;
         HRESULT ORV_STDCALL Load(IStorage* storage) override;
         HRESULT ORV_STDCALL Save(IStorage* storage, BOOL sameAsLoad) override;
@@ -72,6 +81,8 @@ private:
         HRESULT ORV_STDCALL GetPages(CAUUID* pages) override;
     };
 
+    // A new control's extent, nothing to save.
+    void InitNew();
     // The extent as the stream holds it: little-endian cx, then cy.
     HRESULT ReadExtent(IStream* stream);
     HRESULT WriteExtent(IStream* stream);

@@ -302,17 +302,10 @@ private:
             return;
         }
         // Walk the dash pattern along the figure in world lengths.
-        double period = 0;
-        for (const double d : dashes) period += d;
-        if (!(period > 0) || !Finite(period)) return;
-        double phase = std::fmod(m_job.dashOffset + f.dashStart, period);
-        if (phase < 0) phase += period;
-        std::size_t entry = 0;
-        while (phase >= dashes[entry]) {
-            phase -= dashes[entry];
-            entry = (entry + 1) % dashes.size();
-        }
-        double remaining = dashes[entry] - phase;
+        DashPosition start;
+        if (!DashPositionAt(dashes, m_job.dashOffset + f.dashStart, &start)) return;
+        std::size_t entry = start.entry;
+        double remaining = start.remaining;
         bool carried = false;  // a dash runs on from the previous segment
         std::size_t steps = 0;
         for (std::size_t i = 0; i < segments; ++i) {

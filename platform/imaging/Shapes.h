@@ -5,6 +5,8 @@
 // Linux, GDI+ on Windows) turns one band of one job into a coverage mask
 // without antialiasing, pixel centres on integer device coordinates.
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "platform/imaging/Graphics.h"
@@ -41,6 +43,30 @@ struct Job {
     bool thin = false;   // a pen of at most one device pixel: drawn as one-pixel lines
     Rect region;         // device pixels to rasterise
 };
+
+// Where a dash pattern (dash, gap, dash, ...) stands at a length along a
+// figure: the entry (even a dash, odd a gap) and what is left of it. False
+// when the pattern has no length; a length that is not finite counts as 0.
+struct DashPosition {
+    std::size_t entry = 0;
+    double remaining = 0;
+};
+inline bool DashPositionAt(const std::vector<double>& dashes, double length, DashPosition* at) {
+    double period = 0;
+    for (const double d : dashes) period += d;
+    if (!(period > 0) || !std::isfinite(period)) return false;
+    double phase = std::fmod(length, period);
+    if (!std::isfinite(phase)) phase = 0;
+    if (phase < 0) phase += period;
+    std::size_t entry = 0;
+    while (phase >= dashes[entry]) {
+        phase -= dashes[entry];
+        entry = (entry + 1) % dashes.size();
+    }
+    at->entry = entry;
+    at->remaining = dashes[entry] - phase;
+    return true;
+}
 
 // Rasterises the job inside the band into the mask (band.Width x band.Height
 // coverage values, rows may be padded: mask.Width is the row length); false

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/imaging/Drawing.h"
+#include "platform/imaging/Raster.h"
 
 namespace orv::img {
 
@@ -44,6 +45,30 @@ inline bool LayoutFits(const std::string& text, float em, const Matrix& world) {
 inline bool Finite(const Matrix& m) {
     return std::isfinite(m.M11) && std::isfinite(m.M12) && std::isfinite(m.M21) && std::isfinite(m.M22) &&
            std::isfinite(m.Dx) && std::isfinite(m.Dy);
+}
+
+// The device pixels a text covers: its world bounds (wl, wt)-(wr, wb) mapped
+// by the transform, a pixel wider on every side, cut to the clip. Ok with an
+// empty area when the text lies outside the clip, however large it is;
+// InvalidParameter when the bounds are not finite or span more than maxSpan
+// device pixels. topLeft, when given, receives the unclipped device corner.
+inline Status TextDeviceArea(const Matrix& world, const Rect& clip, double wl, double wt, double wr, double wb,
+                             double maxSpan, Rect* area, Point* topLeft = nullptr) {
+    *area = Rect{};
+    double minX, minY, maxX, maxY;
+    world.MapBounds(wl, wt, wr, wb, &minX, &minY, &maxX, &maxY);
+    const double dl = std::floor(minX) - 1, dr = std::ceil(maxX) + 1;
+    const double dt = std::floor(minY) - 1, db = std::ceil(maxY) + 1;
+    if (!std::isfinite(dl + dr + dt + db)) return Status::InvalidParameter;
+    if (dr <= clip.X || dl >= double(clip.X) + clip.Width || db <= clip.Y || dt >= double(clip.Y) + clip.Height)
+        return Status::Ok;
+    if (dr - dl > maxSpan || db - dt > maxSpan) return Status::InvalidParameter;
+    const int il = static_cast<int>(std::max<double>(dl, clip.X));
+    const int it = static_cast<int>(std::max<double>(dt, clip.Y));
+    *area = Intersect(clip, Rect{il, it, static_cast<int>(std::min<double>(dr, double(clip.X) + clip.Width) - il),
+                                 static_cast<int>(std::min<double>(db, double(clip.Y) + clip.Height) - it)});
+    if (topLeft) *topLeft = Point{static_cast<int>(dl), static_cast<int>(dt)};
+    return Status::Ok;
 }
 
 }  // namespace orv::img

@@ -1,3 +1,4 @@
+#include "platform/imaging/FileReading.h"
 #include "platform/imaging/Files.h"
 
 #include <algorithm>
@@ -227,57 +228,12 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std:
         const int flags = ::fcntl(fd.Get(), F_GETFL);
         if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
     }
-    try {
-        std::size_t have = 0;
-        bool ended = false;
-        // The first bytes come in on their own, so that a file that is no
-        // image is left after a few bytes however long it is.
-        const std::size_t peek = std::min(peekBytes, maxBytes);
-        out.resize(peek);
-        if (!ReadUntil(fd.Get(), out, have, peek, ended)) return Fail(errno);
-        if (firstBytes && !firstBytes(out.data(), have)) {
-            out.clear();
-            return false;
-        }
-        // The rest: a regular file in one request of its size, then one byte
-        // more to see that it has ended; a stream (or a file that grew) in
-        // growing steps, one byte beyond the limit telling "too large".
-        if (regular && !ended) {
-            out.resize(std::max(have, static_cast<std::size_t>(st.st_size)));
-            if (!ReadUntil(fd.Get(), out, have, out.size(), ended)) return Fail(errno);
-            out.resize(have);
-            if (!ended) {
-                std::uint8_t probe = 0;
-                ssize_t n;
-                while ((n = ::read(fd.Get(), &probe, 1)) < 0 && errno == EINTR) {
-                }
-                if (n < 0) return Fail(errno);
-                if (n == 0) {
-                    ended = true;
-                } else {
-                    out.push_back(probe);
-                    ++have;
-                }
-            }
-        }
-        const std::size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-        std::size_t room = std::max<std::size_t>(have * 2, std::size_t{1} << 16);
-        while (!ended && have < limit) {
-            room = std::min(std::max(room, have + 1), limit);
-            out.resize(room);
-            if (!ReadUntil(fd.Get(), out, have, room, ended)) return Fail(errno);
-            room = room > limit / 2 ? limit : room * 2;
-        }
-        if (have > maxBytes) {
-            out.clear();
-            return Fail("too large");
-        }
-        out.resize(have);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return Fail(ENOMEM);
-    }
-    return true;
+    return ReadOpenFile(
+        out, maxBytes, peekBytes, firstBytes, regular, static_cast<std::uint64_t>(st.st_size),
+        [&](std::vector<std::uint8_t>& buffer, std::size_t& have, std::size_t until, bool& ended) {
+            return ReadUntil(fd.Get(), buffer, have, until, ended);
+        },
+        [] { return Fail(errno); });
 }
 
 bool FileOpensForReading(const std::string& path) {

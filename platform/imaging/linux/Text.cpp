@@ -340,19 +340,9 @@ Status Graphics::DrawString(const std::string& text, const Font& font, const Bru
     // antialiased edges.
     const double wl = origin.X + std::min(l.inkL, l.boxL) - 1, wr = origin.X + std::max(l.inkR, l.boxR) + 1;
     const double wt = origin.Y + std::min(l.inkT, l.boxT) - 1, wb = origin.Y + std::max(l.inkB, l.boxB) + 1;
-    double minX, minY, maxX, maxY;
-    m_transform.MapBounds(wl, wt, wr, wb, &minX, &minY, &maxX, &maxY);
-    const double dl = std::floor(minX) - 1, dr = std::ceil(maxX) + 1;
-    const double dt = std::floor(minY) - 1, db = std::ceil(maxY) + 1;
-    if (!std::isfinite(dl + dr + dt + db)) return Record(Status::InvalidParameter);
-    // Entirely outside the clip: nothing to draw, however large it is.
-    if (dr <= clip.X || dl >= double(clip.X) + clip.Width || db <= clip.Y || dt >= double(clip.Y) + clip.Height)
-        return Status::Ok;
-    if (dr - dl > MaxTextSpan || db - dt > MaxTextSpan) return Record(Status::InvalidParameter);
-    const int il = static_cast<int>(std::max<double>(dl, clip.X));
-    const int it = static_cast<int>(std::max<double>(dt, clip.Y));
-    const Rect area = Intersect(clip, Rect{il, it, static_cast<int>(std::min<double>(dr, double(clip.X) + clip.Width) - il),
-                                           static_cast<int>(std::min<double>(db, double(clip.Y) + clip.Height) - it)});
+    Rect area;
+    if (const Status s = TextDeviceArea(m_transform, clip, wl, wt, wr, wb, MaxTextSpan, &area); s != Status::Ok)
+        return Record(s);
     if (area.Width <= 0 || area.Height <= 0) return Status::Ok;
 
     const Matrix deviceToWorld = m_transform.Inverted();

@@ -2,6 +2,7 @@
 // paths turned into UTF-16. Reads take a file in one pass; writes replace a
 // regular file through a temporary file beside it and MoveFileExW, and write
 // straight into a device or a pipe.
+#include "platform/imaging/FileReading.h"
 #include "platform/imaging/Files.h"
 
 #include <algorithm>
@@ -245,55 +246,12 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std:
         fileSize = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
         if (fileSize > maxBytes) return Fail("too large");
     }
-    try {
-        std::size_t have = 0;
-        bool ended = false;
-        // The first bytes come in on their own, so that a file that is no
-        // image is left after a few bytes however long it is.
-        const std::size_t peek = std::min(peekBytes, maxBytes);
-        out.resize(peek);
-        if (!ReadUntil(h.Get(), out, have, peek, ended)) return FailWin32(GetLastError());
-        if (firstBytes && !firstBytes(out.data(), have)) {
-            out.clear();
-            return false;
-        }
-        // The rest: a regular file in one request of its size, then one byte
-        // more to see that it has ended; a stream (or a file that grew) in
-        // growing steps, one byte beyond the limit telling "too large".
-        if (regular && !ended) {
-            out.resize(std::max(have, static_cast<std::size_t>(fileSize)));
-            if (!ReadUntil(h.Get(), out, have, out.size(), ended)) return FailWin32(GetLastError());
-            out.resize(have);
-            if (!ended) {
-                std::uint8_t probe = 0;
-                DWORD n = 0;
-                if (!ReadFile(h.Get(), &probe, 1, &n, nullptr)) return FailWin32(GetLastError());
-                if (n == 0) {
-                    ended = true;
-                } else {
-                    out.push_back(probe);
-                    ++have;
-                }
-            }
-        }
-        const std::size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-        std::size_t room = std::max<std::size_t>(have * 2, std::size_t{1} << 16);
-        while (!ended && have < limit) {
-            room = std::min(std::max(room, have + 1), limit);
-            out.resize(room);
-            if (!ReadUntil(h.Get(), out, have, room, ended)) return FailWin32(GetLastError());
-            room = room > limit / 2 ? limit : room * 2;
-        }
-        if (have > maxBytes) {
-            out.clear();
-            return Fail("too large");
-        }
-        out.resize(have);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return FailErrno(ENOMEM);
-    }
-    return true;
+    return ReadOpenFile(
+        out, maxBytes, peekBytes, firstBytes, regular, fileSize,
+        [&](std::vector<std::uint8_t>& buffer, std::size_t& have, std::size_t until, bool& ended) {
+            return ReadUntil(h.Get(), buffer, have, until, ended);
+        },
+        [] { return FailWin32(GetLastError()); });
 }
 
 bool FileOpensForReading(const std::string& path) {

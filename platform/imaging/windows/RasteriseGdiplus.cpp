@@ -73,18 +73,10 @@ void CutDashes(const Figure& f, const Job& job, const Placement& at, Figures& ou
     if (n < 2) return;
     std::vector<double> dashes = job.dashes;
     if (dashes.size() % 2) dashes.insert(dashes.end(), job.dashes.begin(), job.dashes.end());
-    double period = 0;
-    for (const double d : dashes) period += d;
-    if (!(period > 0) || !std::isfinite(period)) return;
-    double phase = std::fmod(job.dashOffset + f.dashStart, period);
-    if (!std::isfinite(phase)) phase = 0;
-    if (phase < 0) phase += period;
-    std::size_t entry = 0;
-    while (phase >= dashes[entry]) {
-        phase -= dashes[entry];
-        entry = (entry + 1) % dashes.size();
-    }
-    double remaining = dashes[entry] - phase;
+    DashPosition start;
+    if (!DashPositionAt(dashes, job.dashOffset + f.dashStart, &start)) return;
+    std::size_t entry = start.entry;
+    double remaining = start.remaining;
 
     const std::size_t first = out.size();
     const bool startsOn = entry % 2 == 0;

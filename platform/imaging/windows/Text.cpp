@@ -687,25 +687,16 @@ Status Graphics::DrawString(const std::string& text, const Font& font, const Bru
     // Device bounds of the ink, a pixel wider for the grey edges.
     const double wl = origin.X + l.inkL - 1, wr = origin.X + l.inkR + 1;
     const double wt = origin.Y + l.inkT - 1, wb = origin.Y + l.inkB + 1;
-    double minX, minY, maxX, maxY;
-    m_transform.MapBounds(wl, wt, wr, wb, &minX, &minY, &maxX, &maxY);
-    const double dl = std::floor(minX) - 1, dr = std::ceil(maxX) + 1;
-    const double dt = std::floor(minY) - 1, db = std::ceil(maxY) + 1;
-    if (!std::isfinite(dl + dr + dt + db)) return Record(Status::InvalidParameter);
-    // Entirely outside the clip: nothing to draw, however large it is.
-    if (dr <= clip.X || dl >= double(clip.X) + clip.Width || db <= clip.Y || dt >= double(clip.Y) + clip.Height)
-        return Status::Ok;
-    if (dr - dl > MaxTextSpan || db - dt > MaxTextSpan) return Record(Status::InvalidParameter);
-    const int il = static_cast<int>(std::max<double>(dl, clip.X));
-    const int it = static_cast<int>(std::max<double>(dt, clip.Y));
-    const Rect area = Intersect(clip, Rect{il, it, static_cast<int>(std::min<double>(dr, double(clip.X) + clip.Width) - il),
-                                           static_cast<int>(std::min<double>(db, double(clip.Y) + clip.Height) - it)});
+    Rect area;
+    Point corner;
+    if (const Status s = TextDeviceArea(m_transform, clip, wl, wt, wr, wb, MaxTextSpan, &area, &corner); s != Status::Ok)
+        return Record(s);
     if (area.Width <= 0 || area.Height <= 0) return Status::Ok;
 
     const Matrix deviceToWorld = m_transform.Inverted();
     // The outlines are placed relative to the whole text's device bounds,
     // not to the clipped area, so that a clip changes no sample inside it.
-    const Rect anchor{static_cast<int>(dl), static_cast<int>(dt), 0, 0};
+    const Rect anchor{corner.X, corner.Y, 0, 0};
     Outlines outlines;
     if (const Status s = MakeOutlines(l, m_transform, origin, anchor, &outlines); s != Status::Ok) return Record(s);
     CoverageMask mask;
