@@ -713,7 +713,7 @@ Outcome ScriptRunner::RunRender(const std::string& file) {
 Outcome ScriptRunner::RunClipboard(const std::string& text, const std::vector<std::string>& words) {
     const std::string bad = "bad arguments for .clipboard: save FILE, dib FILE, bmp FILE, text TEXT, clear, lock or unlock";
     if (words.empty()) return {ExitError, bad};
-    ui::Clipboard& clip = m_site->SiteClipboard();
+    ui::MemoryClipboard& clip = m_site->SiteClipboard();
     const std::string& what = words[0];
     const Outcome locked{ExitFailed, "the clipboard cannot be opened (it is locked)"};
     if (what == "lock" || what == "unlock" || what == "clear") {

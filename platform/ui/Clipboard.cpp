@@ -2,31 +2,31 @@
 
 namespace orv::ui {
 
-bool Clipboard::Open() {
+bool MemoryClipboard::Open() {
     if (m_open || m_locked) return false;
     m_open = true;
     return true;
 }
 
-bool Clipboard::Close() {
+bool MemoryClipboard::Close() {
     if (!m_open) return false;
     m_open = false;
     return true;
 }
 
-bool Clipboard::Empty() {
+bool MemoryClipboard::Empty() {
     if (!m_open) return false;
     m_data.clear();
     return true;
 }
 
-bool Clipboard::SetData(unsigned format, std::vector<std::uint8_t> data) {
+bool MemoryClipboard::SetData(unsigned format, std::vector<std::uint8_t> data) {
     if (!m_open) return false;
     m_data[format] = std::move(data);
     return true;
 }
 
-bool Clipboard::GetData(unsigned format, std::vector<std::uint8_t>& data) const {
+bool MemoryClipboard::GetData(unsigned format, std::vector<std::uint8_t>& data) const {
     if (!m_open) return false;
     const auto it = m_data.find(format);
     if (it == m_data.end()) return false;

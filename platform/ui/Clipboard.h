@@ -1,9 +1,10 @@
 #pragma once
-// An in-process clipboard that behaves like the system's: it is opened,
-// emptied (which makes the opener its owner), given data in numbered formats
-// and closed again. Only one opener at a time; while it is locked (as when
-// another program holds it open) Open fails. Reading a format needs it open
-// too, as on the system; asking whether a format is there does not.
+// The clipboard as the control uses it: opened, emptied (which makes the
+// opener its owner), given data in numbered formats and closed again. Only
+// one opener at a time; Open fails while someone else holds it. Reading a
+// format needs it open too, as on the system; asking whether a format is
+// there does not. MemoryClipboard is an in-process one for tests and the
+// scripting host; a window system's clipboard stands behind the others.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,29 +18,41 @@ constexpr unsigned CF_DIB = 8;   // a packed DIB: BITMAPINFOHEADER or larger, ma
 
 class Clipboard {
 public:
-    // False while it is open already or locked.
-    bool Open();
+    virtual ~Clipboard() = default;
+    // False while it is open already or held by someone else.
+    virtual bool Open() = 0;
     // False when it was not open.
-    bool Close();
-    bool IsOpen() const { return m_open; }
+    virtual bool Close() = 0;
+    virtual bool IsOpen() const = 0;
     // Removes every format; only while open.
-    bool Empty();
+    virtual bool Empty() = 0;
     // Replaces one format's data; only while open.
-    bool SetData(unsigned format, std::vector<std::uint8_t> data);
+    virtual bool SetData(unsigned format, std::vector<std::uint8_t> data) = 0;
     // Copies one format's data out; false when not open or the format is not there.
-    bool GetData(unsigned format, std::vector<std::uint8_t>& data) const;
-    bool IsFormatAvailable(unsigned format) const { return m_data.count(format) != 0; }
-
-    // Another program holding it: Open fails until Unlock.
-    void Lock() { m_locked = true; }
-    void Unlock() { m_locked = false; }
-    bool Locked() const { return m_locked; }
+    virtual bool GetData(unsigned format, std::vector<std::uint8_t>& data) const = 0;
+    virtual bool IsFormatAvailable(unsigned format) const = 0;
 
     // Open, empty, put one format, close: what a program does to put data on it.
     // False when it cannot be opened.
     bool Put(unsigned format, std::vector<std::uint8_t> data);
     // Open, empty, close. False when it cannot be opened.
     bool Clear();
+};
+
+class MemoryClipboard final : public Clipboard {
+public:
+    bool Open() override;
+    bool Close() override;
+    bool IsOpen() const override { return m_open; }
+    bool Empty() override;
+    bool SetData(unsigned format, std::vector<std::uint8_t> data) override;
+    bool GetData(unsigned format, std::vector<std::uint8_t>& data) const override;
+    bool IsFormatAvailable(unsigned format) const override { return m_data.count(format) != 0; }
+
+    // Another program holding it: Open fails until Unlock.
+    void Lock() { m_locked = true; }
+    void Unlock() { m_locked = false; }
+    bool Locked() const { return m_locked; }
 
 private:
     std::map<unsigned, std::vector<std::uint8_t>> m_data;

@@ -49,7 +49,7 @@ public:
     bool TimerSet(unsigned id) const { return m_timers.count(id) != 0; }
     unsigned TimerPeriod(unsigned id) const;
     bool AcceptsDroppedFiles() const { return m_acceptFiles; }
-    ui::Clipboard& SiteClipboard() { return m_clipboard; }
+    ui::MemoryClipboard& SiteClipboard() { return m_clipboard; }
 
     // WindowSite
     int ClientWidth() const override { return m_width; }
@@ -82,7 +82,7 @@ private:
     TimerSink m_timerSink;
     bool m_acceptFiles = false;
     img::Point m_cursor;
-    ui::Clipboard m_clipboard;
+    ui::MemoryClipboard m_clipboard;
 };
 
 }  // namespace orv::ui

@@ -219,7 +219,7 @@ TEST(WindowStatements, ClipboardPutsSavesAndRefuses) {
     const std::vector<std::uint8_t> dib(bmp.begin() + 14, bmp.end());
     test::WriteBytes(dir.File("small.bmp"), bmp);
     test::WriteBytes(dir.File("small.dib"), dib);
-    ui::Clipboard& clip = h.runner.Site()->SiteClipboard();
+    ui::MemoryClipboard& clip = h.runner.Site()->SiteClipboard();
     const std::string saved = dir.File("saved.dib");
     for (const char* put : {".clipboard bmp ", ".clipboard dib "}) {
         SCOPED_TRACE(put);

@@ -2,11 +2,13 @@
 // prefix, one-dimensional SAFEARRAYs with their element type kept just
 // before the descriptor (where the system's own arrays keep it), VARIANTs.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/com/ComTypes.h"
+#include "platform/com/Ole.h"
 #include "platform/com/Interfaces.h"
 
 namespace orv {
@@ -151,6 +153,28 @@ HRESULT VariantClear(VARIANT* v) {
     }
     VariantInit(v);
     return S_OK;
+}
+
+// A global block: its size, then the bytes (aligned for any type).
+namespace {
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t Size;
+};
+BlockHeader* HeaderOf(HGLOBAL block) { return static_cast<BlockHeader*>(block) - 1; }
+}  // namespace
+
+HGLOBAL GlobalBlockAlloc(std::size_t size) {
+    if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header) return nullptr;
+    header->Size = size;
+    return header + 1;
+}
+void* GlobalBlockLock(HGLOBAL block) { return block; }
+void GlobalBlockUnlock(HGLOBAL) {}
+std::size_t GlobalBlockSize(HGLOBAL block) { return block ? HeaderOf(block)->Size : 0; }
+void GlobalBlockFree(HGLOBAL block) {
+    if (block) std::free(HeaderOf(block));
 }
 
 }  // namespace orv

@@ -5,9 +5,12 @@
 // (char16_t here, wchar_t there), so the pointers convert as they are.
 #include "platform/com/ComTypes.h"
 #include "platform/com/Interfaces.h"
+#include "platform/com/Ole.h"
 
 #include "platform/crt/windows/Win32.h"
 #include <oleauto.h>
+#include <ocidl.h>
+#include <oleidl.h>
 
 namespace orv {
 
@@ -15,6 +18,17 @@ static_assert(sizeof(VARIANT) == sizeof(::VARIANT));
 static_assert(sizeof(OLECHAR) == sizeof(::OLECHAR));
 static_assert(offsetof(SAFEARRAY, pvData) == offsetof(::SAFEARRAY, pvData));
 static_assert(offsetof(SAFEARRAY, rgsabound) == offsetof(::SAFEARRAY, rgsabound));
+// The structures of embedding and in-place activation.
+static_assert(sizeof(RECT) == sizeof(::RECT) && sizeof(SIZEL) == sizeof(::SIZEL) && sizeof(POINT) == sizeof(::POINT));
+static_assert(sizeof(MSG) == sizeof(::MSG) && offsetof(MSG, pt) == offsetof(::MSG, pt));
+static_assert(sizeof(OLEINPLACEFRAMEINFO) == sizeof(::OLEINPLACEFRAMEINFO));
+static_assert(sizeof(CONTROLINFO) == sizeof(::CONTROLINFO) && offsetof(CONTROLINFO, dwFlags) == offsetof(::CONTROLINFO, dwFlags));
+static_assert(sizeof(FORMATETC) == sizeof(::FORMATETC) && offsetof(FORMATETC, tymed) == offsetof(::FORMATETC, tymed));
+static_assert(sizeof(STGMEDIUM) == sizeof(::STGMEDIUM) &&
+              offsetof(STGMEDIUM, pUnkForRelease) == offsetof(::STGMEDIUM, pUnkForRelease));
+static_assert(sizeof(QACONTAINER) == sizeof(::QACONTAINER) && offsetof(QACONTAINER, hpal) == offsetof(::QACONTAINER, hpal));
+static_assert(sizeof(QACONTROL) == sizeof(::QACONTROL));
+static_assert(sizeof(OLEMENUGROUPWIDTHS) == sizeof(::OLEMENUGROUPWIDTHS));
 
 namespace {
 ::BSTR Sys(BSTR s) { return reinterpret_cast<::BSTR>(s); }
@@ -67,6 +81,18 @@ void VariantInit(VARIANT* v) { ::VariantInit(reinterpret_cast<::VARIANT*>(v)); }
 HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
     return ::VariantClear(reinterpret_cast<::VARIANT*>(v));
+}
+
+// Global blocks are the system's: containers free a medium's memory with
+// GlobalFree through ReleaseStgMedium.
+HGLOBAL GlobalBlockAlloc(std::size_t size) { return ::GlobalAlloc(GMEM_MOVEABLE, size); }
+void* GlobalBlockLock(HGLOBAL block) { return block ? ::GlobalLock(block) : nullptr; }
+void GlobalBlockUnlock(HGLOBAL block) {
+    if (block) ::GlobalUnlock(block);
+}
+std::size_t GlobalBlockSize(HGLOBAL block) { return block ? ::GlobalSize(block) : 0; }
+void GlobalBlockFree(HGLOBAL block) {
+    if (block) ::GlobalFree(block);
 }
 
 }  // namespace orv

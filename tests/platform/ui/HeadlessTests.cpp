@@ -126,7 +126,7 @@ TEST(HeadlessWindowSite, KeepsWhatTheControlAsked) {
 }
 
 TEST(Clipboard, OpenEmptySetGetClose) {
-    Clipboard clip;
+    MemoryClipboard clip;
     std::vector<std::uint8_t> out;
     EXPECT_FALSE(clip.SetData(CF_DIB, {1}));  // not open
     EXPECT_FALSE(clip.Empty());
@@ -148,7 +148,7 @@ TEST(Clipboard, OpenEmptySetGetClose) {
 }
 
 TEST(Clipboard, PutReplacesEveryFormatAndLockStopsOpen) {
-    Clipboard clip;
+    MemoryClipboard clip;
     ASSERT_TRUE(clip.Put(CF_DIB, {9}));
     ASSERT_TRUE(clip.Put(CF_TEXT, {'a'}));
     EXPECT_FALSE(clip.IsFormatAvailable(CF_DIB));
