@@ -140,6 +140,15 @@ else()
   message(STATUS "ORVANTA_HOST_ORVANTA not set: Orvanta.dll is not built (it needs the Linux build's orvanta)")
 endif()
 
+# The Win32 windows of the platform, made, painted, captured and sent
+# messages on a display (the test command runs the Windows tests under
+# xvfb-run); with the control's cursors when the build has them.
+add_executable(OrvantaWindowTests tests/windows/WindowTests.cpp ${ORVANTA_CURSORS_RC})
+target_include_directories(OrvantaWindowTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(OrvantaWindowTests PRIVATE OrvantaPlatform ${ORVANTA_PLATFORM_LIBS} gtest gtest_main)
+add_test(NAME windows.Windows COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
+  wine $<TARGET_FILE:OrvantaWindowTests> --gtest_brief=1)
+
 if(TARGET Orvanta)
   add_test(NAME windows.Scripting COMMAND ${CMAKE_COMMAND}
     -DDLL=$<TARGET_FILE:Orvanta> -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/tests/windows
