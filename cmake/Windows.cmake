@@ -49,6 +49,10 @@ list(APPEND ORVANTA_LINUX_ONLY_CASES
   LineTrack.HandlesAreDrawnOnlyWhenComplete
   Text.StylesChangeTheGlyphsAndDecorationsLieInTheirBands
   CodecRoundTrip.JpegQualityDecidesTheSize)
+# A device handle is the address of a bitmap on Linux and an HDC here: the
+# view's drawing on a real device is checked by the window and container
+# tests of tests/windows.
+list(APPEND ORVANTA_LINUX_ONLY_CASES OleControl.DrawPaintsTheViewScaledIntoTheBoundsOrItsBackgroundWithoutAWindow)
 list(JOIN ORVANTA_LINUX_ONLY_CASES ":" linuxOnlyCases)
 
 # One Wine process for the whole suite: starting Wine per test would cost

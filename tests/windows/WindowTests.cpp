@@ -228,6 +228,7 @@ TEST_F(WindowTest, APresentedFrameIsWhatTheScreenShows) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) wrongInHost += Colour(*whole, x + 5, y + 9) != Colour(*frame, x, y);
         EXPECT_EQ(wrongInHost, 0);
+        EXPECT_EQ(Colour(*whole, 2, 2), 0x000000u);  // the host's own area is black
     }
     target.frame = nullptr;
 }

@@ -417,8 +417,9 @@ std::unique_ptr<NativeWindow> CreateNativeWindow(MessageTarget& target) {
 }
 
 std::unique_ptr<HostWindow> CreateHostWindow(int width, int height) {
+    // Black where no control covers it, as a host window of the other system.
     if (!RegisterOnce(HostClass, &HostProc, 0, LoadCursorA(nullptr, IDC_ARROW),
-                      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1))))
+                      static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))))
         return nullptr;
     const SIZE outer = OuterSize(HostStyle, 0, width < 0 ? 0 : width, height < 0 ? 0 : height);
     HWND hwnd = CreateWindowExW(0, HostClass, L"Orvanta", HostStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy,
