@@ -172,6 +172,14 @@ if(TARGET Orvanta)
     -DDLL=$<TARGET_FILE:Orvanta> -DCLIENT=$<TARGET_FILE:OrvantaNativeClient>
     -DWORK=${CMAKE_BINARY_DIR}/native-client-tmp -DPREFIX=${ORVANTA_WINE_PREFIX}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/RunNativeClient.cmake)
+  # The DLL in the system's ATL as its container, made by its own class
+  # factory (nothing registered), on the display of the window tests.
+  add_executable(OrvantaContainerTests tests/windows/ContainerTests.cpp ${ORVANTA_IDL_HEADER})
+  target_include_directories(OrvantaContainerTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ORVANTA_GENERATED})
+  target_link_libraries(OrvantaContainerTests PRIVATE OrvantaPlatform ${ORVANTA_PLATFORM_LIBS} gtest gtest_main)
+  add_dependencies(OrvantaContainerTests Orvanta)
+  add_test(NAME windows.Container COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
+    wine $<TARGET_FILE:OrvantaContainerTests> --gtest_brief=1)
   # The tests that register the DLL do it one at a time.
   set_tests_properties(windows.Scripting windows.NativeClient PROPERTIES RESOURCE_LOCK orvanta-registration)
 endif()
