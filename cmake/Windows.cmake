@@ -13,8 +13,9 @@ set(ORVANTA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "Wine prefix 
 
 # Tests that exercise what only the Linux backend has (the codec libraries
 # used directly, POSIX files, FIFOs and devices, shared-library layering,
-# the scripting host run as a child process, the registry file). On Windows
-# the registry is the system's: regsvr32 and the scripting tests cover it.
+# the scripting host run as a child process, the registry file and the
+# server library found through it). On Windows the registry is the system's:
+# regsvr32 and the scripting tests cover it.
 set(ORVANTA_LINUX_ONLY_TESTS
   tests/platform/CodecTests.cpp
   tests/platform/FilesTests.cpp
@@ -22,7 +23,8 @@ set(ORVANTA_LINUX_ONLY_TESTS
   tests/engine/ImageFileStreamsTests.cpp
   tests/LayeringTests.cpp
   tests/cli/CommandLineTests.cpp
-  tests/control/ModuleRegistryTests.cpp)
+  tests/control/ModuleRegistryTests.cpp
+  tests/control/CreateByProgIdTests.cpp)
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 # tests/windows holds the clients of the Windows DLL, programs of their own.
 list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/windows/")
