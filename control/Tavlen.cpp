@@ -65,6 +65,10 @@ HRESULT CTavlen::FinalConstruct() {
 }
 
 void CTavlen::FinalRelease() {
+    // What runs from here on may take and drop references of its own (the
+    // window's last messages); they no longer reach an aggregating object.
+    m_outer = nullptr;
+    m_ole.Shutdown();
     m_events.DisconnectAll();
     m_backBuffer.reset();
     m_engine.Empty();
@@ -98,6 +102,8 @@ HRESULT ORV_STDCALL CTavlen::Inner::QueryInterface(REFIID riid, void** object) {
         *object = static_cast<IConnectionPointContainer*>(&m_control);
     } else if (void* part = m_control.m_hosting.Find(riid)) {
         *object = part;
+    } else if (void* ole = m_control.m_ole.Find(riid)) {
+        *object = ole;
     } else {
         return E_NOINTERFACE;
     }
@@ -110,6 +116,9 @@ ULONG ORV_STDCALL CTavlen::Inner::AddRef() { return ++m_control.m_refs; }
 ULONG ORV_STDCALL CTavlen::Inner::Release() {
     const ULONG left = --m_control.m_refs;
     if (left == 0) {
+        // References taken while the control is torn down must not bring
+        // the count to zero again.
+        m_control.m_refs = 1u << 30;
         m_control.FinalRelease();
         delete &m_control;
     }

@@ -10,6 +10,7 @@
 
 #include "control/Hosting.h"
 #include "control/ITavlen.h"
+#include "control/OleControl.h"
 #include "engine/ImageEngine.h"
 #include "platform/com/ConnectionPoints.h"
 #include "platform/com/Guard.h"
@@ -33,7 +34,7 @@ constexpr OLE_COLOR OleColorFromArgb(std::uint32_t argb) {
 }
 constexpr VARIANT_BOOL ToVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
 
-class CTavlen final : public ITavlen, public IConnectionPointContainer {
+class CTavlen final : public ITavlen, public IConnectionPointContainer, private OleControlOwner {
 public:
     // Creates a control with one reference held by the caller (construction and
     // FinalConstruct). Null when it cannot be created.
@@ -227,12 +228,14 @@ public:
     // ------------------------------------------------------------ the window
     // The host gives the control its window before it sends WM_CREATE; the
     // site must outlive the window (until WM_DESTROY). Null detaches.
-    void SetWindowSite(ui::WindowSite* site);
+    void SetWindowSite(ui::WindowSite* site) override;
     ui::WindowSite* WindowSite() const { return m_site; }
     // Every message of the control window enters here (the message map). The
     // control holds a reference of its own for the whole message, so a
     // handler that releases the host's last one cannot free it mid-message.
-    ui::LRESULT WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+    // The embedded object's side: activation state and the window it made.
+    const OleControl& Ole() const { return m_ole; }
     // Between WM_CREATE and WM_DESTROY.
     bool HasWindow() const { return m_hasWindow; }
     // The window-sized RGB24 buffer the view is rendered into; null before
@@ -337,6 +340,10 @@ private:
     // The container interfaces; their IUnknown is the control's.
     ControlHosting m_hosting{*static_cast<ITavlen*>(this)};
     ConnectionPoint m_events{this, DIID__ITavlenEvents};
+    OleControl m_ole{*static_cast<ITavlen*>(this), *this, m_hosting, m_events};
+    // OleControlOwner
+    const img::Bitmap* RefreshedFrame() override;
+    std::uint32_t BackgroundColour() const override { return m_backColor1; }
 
     // ------------------------------------------------------------ state record
     CImageEngine m_engine;

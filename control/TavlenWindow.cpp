@@ -5,6 +5,12 @@ namespace orv {
 
 void CTavlen::SetWindowSite(ui::WindowSite* site) { m_site = site; }
 
+const img::Bitmap* CTavlen::RefreshedFrame() {
+    if (!HasLiveWindow() || !m_backBuffer) return nullptr;
+    UpdateView();
+    return m_backBuffer.get();
+}
+
 ui::LRESULT CTavlen::WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
     // A handler may fire an event whose sink drops the host's last reference;
     // this one keeps the control alive until the message is done.

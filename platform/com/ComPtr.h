@@ -16,6 +16,11 @@ public:
         c.m_p = p;
         return c;
     }
+    // Takes a reference of its own.
+    static ComPtr Share(T* p) {
+        if (p) p->AddRef();
+        return Adopt(p);
+    }
     ComPtr(const ComPtr& o) : m_p(o.m_p) {
         if (m_p) m_p->AddRef();
     }

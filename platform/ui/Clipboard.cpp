@@ -2,6 +2,41 @@
 
 namespace orv::ui {
 
+namespace {
+void Put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+}  // namespace
+
+std::vector<std::uint8_t> PackDib24(const img::Bitmap& bitmap) {
+    const int w = bitmap.Width(), h = bitmap.Height();
+    const int bytes = bitmap.Format() == img::PixelFormat::Rgb24 ? 3 : 4;
+    const std::size_t row = (static_cast<std::size_t>(w) * 24 + 31) / 32 * 4;
+    const std::size_t size = row * static_cast<std::size_t>(h);
+    std::vector<std::uint8_t> dib(40 + size, 0);
+    Put32(&dib[0], 40);
+    Put32(&dib[4], static_cast<std::uint32_t>(w));
+    Put32(&dib[8], static_cast<std::uint32_t>(h));
+    Put16(&dib[12], 1);
+    Put16(&dib[14], 24);
+    Put32(&dib[20], static_cast<std::uint32_t>(size));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = bitmap.Bits() + static_cast<std::size_t>(y) * bitmap.Stride();
+        std::uint8_t* dst = &dib[40 + static_cast<std::size_t>(h - 1 - y) * row];
+        for (int x = 0; x < w; ++x, src += bytes, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    }
+    return dib;
+}
+
 bool MemoryClipboard::Open() {
     if (m_open || m_locked) return false;
     m_open = true;

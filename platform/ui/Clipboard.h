@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/Bitmap.h"
+
 namespace orv::ui {
 
 // The formats, with their system values.
 constexpr unsigned CF_TEXT = 1;  // text, here UTF-8 without a terminating zero
 constexpr unsigned CF_DIB = 8;   // a packed DIB: BITMAPINFOHEADER or larger, masks or colours, bits
+
+// A packed DIB of a bitmap (RGB24 or ARGB32, colour only): a 40-byte
+// BITMAPINFOHEADER for 24 bits per pixel, uncompressed, no colour table, then
+// the rows bottom row first, each padded to a multiple of 4 bytes. Empty when
+// the bitmap cannot be read.
+std::vector<std::uint8_t> PackDib24(const img::Bitmap& bitmap);
 
 class Clipboard {
 public:
