@@ -753,9 +753,13 @@ Outcome ScriptRunner::RunClipboard(const std::string& text, const std::vector<st
     const Outcome locked{ExitFailed, "the clipboard cannot be opened (it is locked)"};
     if (what == "lock" || what == "unlock" || what == "clear") {
         if (words.size() != 1) return {ExitError, bad};
-        if (what == "lock") m_driver->LockClipboard();
-        else if (what == "unlock") m_driver->UnlockClipboard();
-        else if (m_driver->ClipboardLocked() || !clip.Clear()) return locked;
+        if (what == "lock") {
+            if (!m_driver->LockClipboard()) return locked;
+        } else if (what == "unlock") {
+            m_driver->UnlockClipboard();
+        } else if (m_driver->ClipboardLocked() || !clip.Clear()) {
+            return locked;
+        }
         return {};
     }
     if (what == "text") {
@@ -900,7 +904,7 @@ HRESULT ORV_STDCALL EventPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARA
 
 void PrintUsage(std::FILE* out) {
     std::fputs(
-        "usage: orvanta [--window WIDTHxHEIGHT] [STATEMENT | --script FILE] ...\n"
+        "usage: orvanta [--progid PROGID] [--window WIDTHxHEIGHT] [STATEMENT | --script FILE] ...\n"
         "       orvanta --help [NAME ...]\n"
         "       orvanta --version\n"
         "       orvanta --register LIBRARY | --unregister LIBRARY\n"
@@ -916,6 +920,9 @@ void PrintHelp(std::FILE* out) {
         "statement, each --script FILE adds the lines of FILE (- reads standard input; several are allowed).\n"
         "--register and --unregister run the registration of a server library (the control's shared\n"
         "library or DLL) in this system's registry; --idl prints the type library's definition.\n"
+        "--progid PROGID creates the control through its registration (Orvanta.Tavlen, once --register\n"
+        "or regsvr32 has registered it) instead of in this process, and activates it in place in a window\n"
+        "of the window system for the window statements.\n"
         "\n"
         "Statements:\n"
         "  Name arg, ...        call a member (arguments separated by commas or blanks)\n"
@@ -923,7 +930,8 @@ void PrintHelp(std::FILE* out) {
         "  ? Name [arg, ...]    get a property or call a member and print the result\n"
         "  .echo TEXT           print TEXT\n"
         "  # starts a comment, except inside a string\n"
-        "The control's window (a headless one; every statement but .window needs it):\n"
+        "The control's window (a headless one, or with --progid the one it is activated in; every\n"
+        "statement but .window needs it):\n"
         "  .window W H          first time create the window; size its client area to W x H, then paint it\n"
         "  .paint               paint the window\n"
         "  .lbuttondown X Y  .rbuttondown X Y  .lbuttonup X Y\n"

@@ -61,9 +61,9 @@ public:
     virtual bool MouseCaptured() const = 0;
     virtual unsigned long long PresentCount() const = 0;
     // The clipboard the window opens, and another holder of it: while it is
-    // locked nobody else can open it.
+    // locked nobody else can open it. Lock is false when it cannot be had.
     virtual ui::Clipboard& WindowClipboard() = 0;
-    virtual void LockClipboard() = 0;
+    virtual bool LockClipboard() = 0;
     virtual void UnlockClipboard() = 0;
     virtual bool ClipboardLocked() const = 0;
 };
@@ -89,7 +89,10 @@ public:
     bool MouseCaptured() const override { return m_site->MouseCaptured(); }
     unsigned long long PresentCount() const override { return m_site->PresentCount(); }
     ui::Clipboard& WindowClipboard() override { return m_site->SiteClipboard(); }
-    void LockClipboard() override { m_site->SiteClipboard().Lock(); }
+    bool LockClipboard() override {
+        m_site->SiteClipboard().Lock();
+        return true;
+    }
     void UnlockClipboard() override { m_site->SiteClipboard().Unlock(); }
     bool ClipboardLocked() const override { return m_site->SiteClipboard().Locked(); }
 
