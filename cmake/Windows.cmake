@@ -162,7 +162,7 @@ if(TARGET Orvanta)
   # activated in place in Win32 windows (on a display of the test's own).
   # They must print the same.
   set(ORVANTA_PROGID_TESTS)
-  foreach(name window effects)
+  foreach(name ${ORVANTA_PROGID_SCRIPTS})
     add_test(NAME windows.cli.progid.${name}
       COMMAND ${CMAKE_COMMAND} -DORVANTA=$<TARGET_FILE:orvanta> "-DEMULATOR=xvfb-run -a wine"
               -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/tests/cli/${name}.script -DWORKDIR=${CMAKE_BINARY_DIR}/cli-progid-tmp
