@@ -4,7 +4,6 @@
 
 namespace orv {
 
-HRESULT ORV_STDCALL CTavlen::DrawString(BSTR) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::DrawImage(BSTR) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::Copy() { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::Paste() { return E_NOTIMPL; }
