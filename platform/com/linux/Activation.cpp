@@ -3,7 +3,6 @@
 // the process and its class factory makes the object.
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,12 +17,6 @@ namespace {
 // A ProgID names its class directly, or through CurVer names the ProgID of
 // the current version; a few hops are plenty, and a loop must end.
 constexpr int MaxCurVerHops = 4;
-
-std::string HresultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 struct LoadedLibrary {
     void* handle = nullptr;
@@ -102,13 +95,12 @@ HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ob
     IClassFactory* factory = nullptr;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr) || !factory)
-        return fail(FAILED(hr) ? hr : E_UNEXPECTED, "the server " + *path + " gives no class factory for " + clsidName +
-                                                        " (" + HresultText(hr) + ")");
+        return fail(FAILED(hr) ? hr : E_UNEXPECTED, "the server " + *path + " gives no class factory for " + clsidName);
     hr = factory->CreateInstance(nullptr, riid, object);
     factory->Release();
     if (FAILED(hr)) {
         *object = nullptr;
-        return fail(hr, "the class factory of " + clsidName + " in " + *path + " made no object (" + HresultText(hr) + ")");
+        return fail(hr, "the class factory of " + clsidName + " in " + *path + " made no object");
     }
     return hr;
 }

@@ -37,7 +37,7 @@ HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ob
         if (hr == static_cast<HRESULT>(CO_E_CLASSSTRING)) hr = REGDB_E_CLASSNOTREG;
         if (hr == static_cast<HRESULT>(CO_E_NOTINITIALIZED))
             return fail(hr, "COM is not initialised on this thread");
-        return fail(hr, "no class is registered under the ProgID " + progId + " (" + HresultText(hr) + ")");
+        return fail(hr, "no class is registered under the ProgID " + progId);
     }
     GUID ours{};
     static_assert(sizeof ours == sizeof clsid);
@@ -48,11 +48,13 @@ HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ob
         const std::string name = "the class " + GuidToString(ours) + " of the ProgID " + progId;
         if (hr == static_cast<HRESULT>(REGDB_E_CLASSNOTREG))
             return fail(hr, name + " has no in-process server registered");
-        if (hr == static_cast<HRESULT>(CO_E_DLLNOTFOUND) || hr == static_cast<HRESULT>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)))
+        if (hr == static_cast<HRESULT>(CO_E_DLLNOTFOUND))
+            return fail(hr, name + ": its server cannot be loaded");
+        if (hr == static_cast<HRESULT>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)))
             return fail(CO_E_DLLNOTFOUND, name + ": its server cannot be loaded (" + HresultText(hr) + ")");
         if (hr == static_cast<HRESULT>(CO_E_ERRORINDLL))
             return fail(hr, name + ": its server has no DllGetClassObject");
-        return fail(hr, name + " could not be created (" + HresultText(hr) + ")");
+        return fail(hr, name + " could not be created");
     }
     return hr;
 }
