@@ -8,10 +8,6 @@ HRESULT ORV_STDCALL CTavlen::DrawImage(BSTR) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::Copy() { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::Paste() { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::Cut() { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::get_ScrollWindowColor(OLE_COLOR*) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::put_ScrollWindowColor(OLE_COLOR) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::get_SprayRadius(LONG*) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::put_SprayRadius(LONG) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::get_ToolBrushSize(LONG*) { return E_NOTIMPL; }

@@ -9,6 +9,8 @@
 #include "tracks/PointTracks.h"
 #include "tracks/RegionTracks.h"
 #include "tracks/TextTrack.h"
+#include "view/Navigator.h"
+#include "view/RotateControls.h"
 
 namespace orv {
 
@@ -39,6 +41,10 @@ void CTavlen::MakeTracks() {
 
     // The text.
     m_trackTable.Set(14, std::make_unique<CTextTrack>(m_brush));
+
+    // The rotate controls of tool 20 (with their captions) and the navigator.
+    SetRotateControls(std::make_unique<view::CRotateControls>(m_engine));
+    SetNavigator(std::make_unique<view::CScrollWindow>(m_pen));
 }
 
 HRESULT ORV_STDCALL CTavlen::SelectAll() {

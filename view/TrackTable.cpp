@@ -44,4 +44,24 @@ void TrackTable::RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> m
     if (CTrack* track = At(code)) track->Remap(map, clientWidth, clientHeight);
 }
 
+void TrackTable::LayoutRotateControl(int part, const img::Rect& rect) {
+    if (m_rotateControls) m_rotateControls->Layout(part, rect);
+}
+
+void TrackTable::SetNavigatorWindowSize(std::int32_t width, std::int32_t height) {
+    if (m_navigator) m_navigator->SetWindowSize(width, height);
+}
+
+void TrackTable::DrawRotateControls(img::Graphics& g) {
+    if (m_rotateControls) m_rotateControls->Draw(g);
+}
+
+void TrackTable::UpdateNavigatorRect(const CImageEngine& engine) {
+    if (m_navigator) m_navigator->UpdateViewRect(engine);
+}
+
+void TrackTable::DrawNavigator(img::Graphics& g, const img::Bitmap* image, double zoom) {
+    if (m_navigator) m_navigator->Draw(g, image, zoom);
+}
+
 }  // namespace orv::view

@@ -73,8 +73,10 @@ void RenderView(const CImageEngine& engine, img::Bitmap& backBuffer, const ViewS
     g.Clear(state.BackColor1);
     RenderImage(engine, g);
     DrawToolOverlay(engine, backBuffer, g, state, tools);
-    if ((engine.OverflowX || engine.OverflowY) && state.PaintStatus != 20)
+    if ((engine.OverflowX || engine.OverflowY) && state.PaintStatus != 20) {
+        tools.UpdateNavigatorRect(engine);
         tools.DrawNavigator(g, engine.CurrentImage(), engine.Zoom);
+    }
 }
 
 }  // namespace orv::view
