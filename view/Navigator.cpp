@@ -96,7 +96,7 @@ void CScrollWindow::Draw(img::Graphics& g, const img::Bitmap* image, double zoom
     g.FillPie(panel, img::Rect{px - 8, py, 16, 16}, 180.0f, 90.0f);
     g.FillPie(panel, img::Rect{px - 8, py + ph - 15, 16, 15}, 90.0f, 90.0f);
 
-    g.DrawImage(*image, m_thumbnail);
+    DrawThumbnail(g, *image);
 
     if (!m_fontTried) {
         m_font = WidgetFont(11.0f);
@@ -148,6 +148,31 @@ void CScrollWindow::Draw(img::Graphics& g, const img::Bitmap* image, double zoom
     if (region.X < m_thumbnail.X) m_marker.X1 = m_thumbnail.X;
     if (std::int64_t{region.X} + region.Width > thumbRight) m_marker.X2 = static_cast<std::int32_t>(thumbRight);
     m_marker.Draw(g);
+}
+
+// Shrinking the whole image into the thumbnail reads every pixel of it; the
+// thumbnail is made once per content of the image and then copied, which
+// puts the same pixels into the view as the stretched draw itself would.
+void CScrollWindow::DrawThumbnail(img::Graphics& g, const img::Bitmap& image) {
+    const std::int32_t tw = m_thumbnail.Width, th = m_thumbnail.Height;
+    if (tw <= 0 || th <= 0) return;
+    if (!g.Transform().IsIdentity()) {
+        g.DrawImage(image, m_thumbnail);
+        return;
+    }
+    const std::uint64_t version = image.ContentVersion();
+    if (!m_thumbCache || m_thumbCache->Width() != tw || m_thumbCache->Height() != th || m_thumbVersion != version) {
+        m_thumbCache.reset();
+        std::unique_ptr<img::Bitmap> thumb = img::Bitmap::Create(tw, th);
+        if (!thumb) {
+            g.DrawImage(image, m_thumbnail);
+            return;
+        }
+        img::Graphics(thumb.get()).DrawImage(image, img::Rect{0, 0, tw, th});
+        m_thumbCache = std::move(thumb);
+        m_thumbVersion = version;
+    }
+    g.DrawImage(*m_thumbCache, m_thumbnail.X, m_thumbnail.Y);
 }
 
 bool CScrollWindow::InCloseBox(std::int32_t x, std::int32_t y) const { return Inside(m_closeBox, x, y); }

@@ -78,6 +78,7 @@ private:
     // The image point of the marker's top-left corner; false without a thumbnail.
     bool MarkerImagePoint(IntPoint& p) const;
     void EndDrag(std::int32_t x, std::int32_t y);
+    void DrawThumbnail(img::Graphics& g, const img::Bitmap& image);
 
     bool m_visible = true;
     std::uint32_t m_colour = DefaultColour;
@@ -91,6 +92,9 @@ private:
     bool m_dragging = false;
     bool m_markerShown = false;
     img::Rect m_closeBox{};
+    // The thumbnail as last made, and the content version of the image it shows.
+    std::unique_ptr<img::Bitmap> m_thumbCache;
+    std::uint64_t m_thumbVersion = 0;
     std::unique_ptr<img::Font> m_font;
     bool m_fontTried = false;
 };
