@@ -1,6 +1,8 @@
 // The track slots of the drawing tools.
 #include "view/TrackTable.h"
 
+#include "tracks/StampTrack.h"
+
 namespace orv::view {
 
 void TrackTable::Set(std::int32_t code, std::unique_ptr<CTrack> track) {
@@ -32,6 +34,14 @@ void TrackTable::SetImageFrame(std::int32_t code, const ViewRect& frame) {
 void TrackTable::RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
                             std::int32_t clientHeight) {
     if (CTrack* track = At(code)) track->Remap(map, clientWidth, clientHeight);
+}
+
+void TrackTable::DrawStamp(img::Graphics& g, bool unzoomed) {
+    constexpr std::int32_t stampTool = 16;
+    auto* stamp = dynamic_cast<CImageTrack*>(At(stampTool));
+    if (!stamp) return;
+    if (unzoomed) stamp->Draw(g);
+    else stamp->DrawScaled(g);
 }
 
 }  // namespace orv::view

@@ -23,6 +23,8 @@ public:
     void SetImageFrame(std::int32_t code, const ViewRect& frame) override;
     void RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
                     std::int32_t clientHeight) override;
+    // The stamp track (code 16): drawn by itself unzoomed, stretched otherwise.
+    void DrawStamp(img::Graphics& g, bool unzoomed) override;
 
 private:
     std::array<std::unique_ptr<CTrack>, ToolCodeCount> m_tracks;
