@@ -8,7 +8,6 @@
 #include "tracks/MarkerTrack.h"
 #include "tracks/PointTracks.h"
 #include "tracks/RegionTracks.h"
-#include "tracks/StampTrack.h"
 
 namespace orv {
 

@@ -1,8 +1,6 @@
 // The track slots of the drawing tools.
 #include "view/TrackTable.h"
 
-#include "tracks/StampTrack.h"
-
 namespace orv::view {
 
 void TrackTable::Set(std::int32_t code, std::unique_ptr<CTrack> track) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "tracks/StampTrack.h"
 #include "tracks/Track.h"
 #include "view/ToolDispatch.h"
 #include "view/ToolHooks.h"
