@@ -49,6 +49,10 @@ list(APPEND ORVANTA_LINUX_ONLY_CASES
   LineTrack.HandlesAreDrawnOnlyWhenComplete
   Text.StylesChangeTheGlyphsAndDecorationsLieInTheirBands
   CodecRoundTrip.JpegQualityDecidesTheSize)
+# A device handle is the address of a bitmap on Linux and an HDC here: the
+# view's drawing on a real device is checked by the window and container
+# tests of tests/windows.
+list(APPEND ORVANTA_LINUX_ONLY_CASES OleControl.DrawPaintsTheViewScaledIntoTheBoundsOrItsBackgroundWithoutAWindow)
 list(JOIN ORVANTA_LINUX_ONLY_CASES ":" linuxOnlyCases)
 
 # One Wine process for the whole suite: starting Wine per test would cost
@@ -119,10 +123,17 @@ if(ORVANTA_HOST_ORVANTA)
     list(APPEND ORVANTA_RESOURCE_FILES ${ORVANTA_GENERATED}/${target})
   endforeach()
 
+  # The cursors go into the programs that link the control's window code
+  # too (orvanta.exe, the window tests), so they show the control's shapes.
+  set(ORVANTA_CURSORS_RC ${ORVANTA_GENERATED}/Cursors.rc)
+  configure_file(resources/Cursors.rc.in ${ORVANTA_CURSORS_RC} @ONLY)
+  set_source_files_properties(${ORVANTA_CURSORS_RC} PROPERTIES OBJECT_DEPENDS "${ORVANTA_RESOURCE_FILES}")
+  target_sources(orvanta PRIVATE ${ORVANTA_CURSORS_RC})
+
   set(ORVANTA_SOURCE ${CMAKE_CURRENT_SOURCE_DIR})
   configure_file(resources/Orvanta.rc.in ${ORVANTA_GENERATED}/Orvanta.rc @ONLY)
   set_source_files_properties(${ORVANTA_GENERATED}/Orvanta.rc PROPERTIES OBJECT_DEPENDS
-    "${ORVANTA_TLB};${ORVANTA_RESOURCE_FILES};${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/AppID.rgs;${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/Tavlen.rgs")
+    "${ORVANTA_TLB};${ORVANTA_RESOURCE_FILES};${ORVANTA_CURSORS_RC};${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/AppID.rgs;${CMAKE_CURRENT_SOURCE_DIR}/resources/registry/Tavlen.rgs")
 
   add_library(Orvanta SHARED ${ORVANTA_GENERATED}/Orvanta.rc resources/Orvanta.def)
   target_link_libraries(Orvanta PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
@@ -132,6 +143,15 @@ if(ORVANTA_HOST_ORVANTA)
 else()
   message(STATUS "ORVANTA_HOST_ORVANTA not set: Orvanta.dll is not built (it needs the Linux build's orvanta)")
 endif()
+
+# The Win32 windows of the platform, made, painted, captured and sent
+# messages on a display (the test command runs the Windows tests under
+# xvfb-run); with the control's cursors when the build has them.
+add_executable(OrvantaWindowTests tests/windows/WindowTests.cpp ${ORVANTA_CURSORS_RC})
+target_include_directories(OrvantaWindowTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(OrvantaWindowTests PRIVATE OrvantaPlatform ${ORVANTA_PLATFORM_LIBS} gtest gtest_main)
+add_test(NAME windows.Windows COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
+  wine $<TARGET_FILE:OrvantaWindowTests> --gtest_brief=1)
 
 if(TARGET Orvanta)
   add_test(NAME windows.Scripting COMMAND ${CMAKE_COMMAND}
@@ -152,6 +172,14 @@ if(TARGET Orvanta)
     -DDLL=$<TARGET_FILE:Orvanta> -DCLIENT=$<TARGET_FILE:OrvantaNativeClient>
     -DWORK=${CMAKE_BINARY_DIR}/native-client-tmp -DPREFIX=${ORVANTA_WINE_PREFIX}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/RunNativeClient.cmake)
+  # The DLL in the system's ATL as its container, made by its own class
+  # factory (nothing registered), on the display of the window tests.
+  add_executable(OrvantaContainerTests tests/windows/ContainerTests.cpp ${ORVANTA_IDL_HEADER})
+  target_include_directories(OrvantaContainerTests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ORVANTA_GENERATED})
+  target_link_libraries(OrvantaContainerTests PRIVATE OrvantaPlatform ${ORVANTA_PLATFORM_LIBS} gtest gtest_main)
+  add_dependencies(OrvantaContainerTests Orvanta)
+  add_test(NAME windows.Container COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
+    wine $<TARGET_FILE:OrvantaContainerTests> --gtest_brief=1)
   # The tests that register the DLL do it one at a time.
   set_tests_properties(windows.Scripting windows.NativeClient PROPERTIES RESOURCE_LOCK orvanta-registration)
 endif()

@@ -402,6 +402,10 @@ private:
     // A window point as the image pixel under it, at the present zoom.
     IntPoint ToImage(std::int32_t x, std::int32_t y) const;
     void MakeTracks();
+    // ------------------------------------------------------------ text tool
+    // Draws the text track into the current image with the font made for
+    // the commit and the brush (Accept of tool 14).
+    void CommitText(CTrack& track);
     std::unique_ptr<view::Navigator> m_navigator;
     std::unique_ptr<view::RotateControls> m_rotateControls;
 };

@@ -29,6 +29,7 @@ void CTavlen::CommitTrack() {
         case 2: case 4: case 5: case 10: case 13: CommitPointList(*track); break;
         case 6: case 8: case 9: case 11: CommitBox(*track); break;
         case 17: CommitCrop(*track); break;
+        case 14: CommitText(*track); break;
         default: break;  // no commit, or one of its own (freehand tools, selection)
     }
 }

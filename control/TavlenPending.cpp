@@ -4,7 +4,6 @@
 
 namespace orv {
 
-HRESULT ORV_STDCALL CTavlen::DrawString(BSTR) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::get_ScrollWindowColor(OLE_COLOR*) { return E_NOTIMPL; }

@@ -8,6 +8,7 @@
 #include "tracks/MarkerTrack.h"
 #include "tracks/PointTracks.h"
 #include "tracks/RegionTracks.h"
+#include "tracks/TextTrack.h"
 
 namespace orv {
 
@@ -38,6 +39,9 @@ void CTavlen::MakeTracks() {
 
     // The track point.
     m_trackTable.Set(21, std::make_unique<CMarkerTrack>());
+
+    // The text.
+    m_trackTable.Set(14, std::make_unique<CTextTrack>(m_brush));
 }
 
 HRESULT ORV_STDCALL CTavlen::SelectAll() {

@@ -28,4 +28,6 @@ cmake --build build-win -j "$jobs"
 # Set the prefix up once, headless, before the tests share it.
 wineboot --init >/dev/null 2>&1 || true
 wineserver -w || true
-ctest --test-dir build-win --output-on-failure -j "$jobs"
+# The window tests need a display: every Windows test runs on one X server
+# of this run's own (Wine's processes end with the tests, before it goes).
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'ctest --test-dir build-win --output-on-failure -j "$1"; status=$?; wineserver -k >/dev/null 2>&1; exit $status' ctest "$jobs"

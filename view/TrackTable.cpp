@@ -1,6 +1,8 @@
 // The track slots of the drawing tools.
 #include "view/TrackTable.h"
 
+#include "tracks/TextTrack.h"
+
 namespace orv::view {
 
 void TrackTable::Set(std::int32_t code, std::unique_ptr<CTrack> track) {
@@ -23,6 +25,14 @@ void TrackTable::SetTrackBounds(std::int32_t code, std::int32_t width, std::int3
 
 void TrackTable::DrawTrack(std::int32_t code, img::Graphics& g) {
     if (CTrack* track = At(code)) track->Draw(g);
+}
+
+void TrackTable::DrawText(img::Graphics& g, const img::Font* font) {
+    constexpr std::int32_t textTool = 14;
+    auto* text = dynamic_cast<CTextTrack*>(At(textTool));
+    if (!text) return;
+    const LentFont lent(*text, font);
+    text->Draw(g);
 }
 
 void TrackTable::SetImageFrame(std::int32_t code, const ViewRect& frame) {

@@ -21,6 +21,7 @@ public:
     void ResetTrack(std::int32_t code) override;
     void SetTrackBounds(std::int32_t code, std::int32_t width, std::int32_t height) override;
     void DrawTrack(std::int32_t code, img::Graphics& g) override;
+    void DrawText(img::Graphics& g, const img::Font* font) override;
     void SetImageFrame(std::int32_t code, const ViewRect& frame) override;
     void RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
                     std::int32_t clientHeight) override;

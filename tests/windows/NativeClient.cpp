@@ -16,6 +16,7 @@
 #include <objbase.h>
 #include <ocidl.h>
 #include <oleauto.h>
+#include <oleidl.h>
 
 #include "OrvantaIdl.h"
 
@@ -88,6 +89,72 @@ TEST(NativeClient, AnswersItsInterfacesWithOneIdentity) {
     EXPECT_EQ(cpc->FindConnectionPoint(DIID__ITavlenEvents, point.Out()), S_OK);
     Ref<IUnknown> none;
     EXPECT_EQ(c->QueryInterface(IID_IClassFactory, none.OutVoid()), E_NOINTERFACE);
+}
+
+// Every interface a container asks a control for, by the system's IIDs, and
+// calls into their vtables through the system's own declarations.
+TEST(NativeClient, AnswersTheContainerInterfacesThroughTheSystemsDeclarations) {
+    Ref<ITavlen> c;
+    NewControl(c);
+    Ref<IUnknown> identity;
+    ASSERT_EQ(c->QueryInterface(IID_IUnknown, identity.OutVoid()), S_OK);
+    const ::IID* all[] = {&IID_ITavlen, &IID_IDispatch, &IID_IViewObjectEx, &IID_IViewObject2, &IID_IViewObject,
+                          &IID_IOleInPlaceObjectWindowless, &IID_IOleInPlaceObject, &IID_IOleWindow,
+                          &IID_IOleInPlaceActiveObject, &IID_IOleControl, &IID_IOleObject, &IID_IPersistStreamInit,
+                          &IID_IPersist, &IID_ISupportErrorInfo, &IID_IConnectionPointContainer,
+                          &IID_ISpecifyPropertyPages, &IID_IQuickActivate, &IID_IPersistStorage, &IID_IDataObject,
+                          &IID_IProvideClassInfo, &IID_IProvideClassInfo2};
+    for (const ::IID* iid : all) {
+        Ref<IUnknown> part, back;
+        ASSERT_EQ(c->QueryInterface(*iid, part.OutVoid()), S_OK) << std::hex << iid->Data1;
+        ASSERT_EQ(part->QueryInterface(IID_IUnknown, back.OutVoid()), S_OK);
+        EXPECT_EQ(back.Get(), identity.Get()) << std::hex << iid->Data1;
+    }
+
+    Ref<IOleObject> object;
+    ASSERT_EQ(c->QueryInterface(IID_IOleObject, object.OutVoid()), S_OK);
+    DWORD misc = 0;
+    ASSERT_EQ(object->GetMiscStatus(DVASPECT_CONTENT, &misc), S_OK);
+    EXPECT_EQ(misc, 131473u);
+    SIZEL size{2540, 1270};
+    ASSERT_EQ(object->SetExtent(DVASPECT_CONTENT, &size), S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(object->GetUserClassID(&clsid), S_OK);
+    EXPECT_TRUE(IsEqualGUID(clsid, CLSID_Tavlen));
+    Ref<IViewObject2> view;
+    ASSERT_EQ(c->QueryInterface(IID_IViewObject2, view.OutVoid()), S_OK);
+    SIZEL viewed{};
+    ASSERT_EQ(view->GetExtent(DVASPECT_CONTENT, -1, nullptr, &viewed), S_OK);
+    EXPECT_EQ(viewed.cx, 2540);
+    EXPECT_EQ(viewed.cy, 1270);
+    Ref<IViewObjectEx> viewEx;
+    ASSERT_EQ(c->QueryInterface(IID_IViewObjectEx, viewEx.OutVoid()), S_OK);
+    DWORD hit = 0;
+    const RECT bounds{0, 0, 10, 10};
+    ASSERT_EQ(viewEx->QueryHitPoint(DVASPECT_CONTENT, &bounds, POINT{3, 3}, 0, &hit), S_OK);
+    EXPECT_EQ(hit, static_cast<DWORD>(HITRESULT_HIT));
+    Ref<IQuickActivate> quick;
+    ASSERT_EQ(c->QueryInterface(IID_IQuickActivate, quick.OutVoid()), S_OK);
+    SIZEL content{};
+    ASSERT_EQ(quick->GetContentExtent(&content), S_OK);
+    EXPECT_EQ(content.cx, 2540);
+    Ref<IOleControl> control;
+    ASSERT_EQ(c->QueryInterface(IID_IOleControl, control.OutVoid()), S_OK);
+    CONTROLINFO info{};
+    info.cb = sizeof info;
+    ASSERT_EQ(control->GetControlInfo(&info), S_OK);
+    EXPECT_EQ(info.cAccel, 0);
+    Ref<IDataObject> data;
+    ASSERT_EQ(c->QueryInterface(IID_IDataObject, data.OutVoid()), S_OK);
+    FORMATETC dib{CF_DIB, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    EXPECT_EQ(data->QueryGetData(&dib), S_OK);
+    STGMEDIUM medium{};
+    EXPECT_EQ(data->GetData(&dib, &medium), OLE_E_BLANK);  // no window yet
+    Ref<IOleWindow> window;
+    ASSERT_EQ(c->QueryInterface(IID_IOleWindow, window.OutVoid()), S_OK);
+    HWND hwnd = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(window->GetWindow(&hwnd), E_FAIL);
+    EXPECT_EQ(hwnd, nullptr);
 }
 
 TEST(NativeClient, ImageArraysCrossByteForByte) {
