@@ -3,12 +3,14 @@
 // hands it to the image stamp. The clipboard is the window site's (the
 // system's in a real window, an in-process one headless); it is opened and
 // closed within one call and never held between calls.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "control/Tavlen.h"
 #include "platform/crt/Convert.h"
 #include "platform/imaging/Codecs.h"
+#include "platform/imaging/Parallel.h"
 #include "platform/ui/Clipboard.h"
 #include "tracks/RegionTracks.h"
 #include "tracks/StampTrack.h"
@@ -58,12 +60,15 @@ void CopyRegion(const std::uint32_t* image, int imageWidth, int imageHeight, std
     const bool inside = left >= 0 && top >= 0 && std::int64_t{left} + w <= imageWidth &&
                         std::int64_t{top} + h <= imageHeight;
     if (inside) {
-        // Every read succeeds: the walk's order does not matter.
-        for (int j = 0; j < h; ++j) {
-            const std::uint32_t* src = image + static_cast<std::size_t>(top + j) * imageWidth + left;
-            std::uint8_t* dst = out.Bits() + static_cast<std::size_t>(j) * stride;
-            for (int i = 0; i < w; ++i, dst += 3) PutRgb(dst, src[i]);
-        }
+        // Every read succeeds: the walk's order does not matter, and rows
+        // can be copied side by side.
+        img::ParallelRows(h, [&](int begin, int end) {
+            for (int j = begin; j < end; ++j) {
+                const std::uint32_t* src = image + static_cast<std::size_t>(top + j) * imageWidth + left;
+                std::uint8_t* dst = out.Bits() + static_cast<std::size_t>(j) * stride;
+                for (int i = 0; i < w; ++i, dst += 3) PutRgb(dst, src[i]);
+            }
+        }, std::max(1, (1 << 16) / std::max(w, 1)));
         return;
     }
     std::uint32_t last = 0xFF000000u;
