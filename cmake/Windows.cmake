@@ -13,8 +13,11 @@ set(ORVANTA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "Wine prefix 
 
 # Tests that exercise what only the Linux backend has (the codec libraries
 # used directly, POSIX files, FIFOs and devices, shared-library layering,
-# the scripting host run as a child process, the registry file). On Windows
-# the registry is the system's: regsvr32 and the scripting tests cover it.
+# the scripting host run as a child process, the registry file and the
+# server library found through it, the scripting host's window driver checked
+# message by message on the process-local windows). On Windows the registry
+# is the system's and the windows are Win32's: regsvr32, the scripting tests
+# and orvanta.exe --progid cover them.
 set(ORVANTA_LINUX_ONLY_TESTS
   tests/platform/CodecTests.cpp
   tests/platform/FilesTests.cpp
@@ -22,7 +25,9 @@ set(ORVANTA_LINUX_ONLY_TESTS
   tests/engine/ImageFileStreamsTests.cpp
   tests/LayeringTests.cpp
   tests/cli/CommandLineTests.cpp
-  tests/control/ModuleRegistryTests.cpp)
+  tests/control/ModuleRegistryTests.cpp
+  tests/control/CreateByProgIdTests.cpp
+  tests/cli/NativeDriverTests.cpp)
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 # tests/windows holds the clients of the Windows DLL, programs of their own.
 list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/windows/")
@@ -180,6 +185,20 @@ if(TARGET Orvanta)
   add_dependencies(OrvantaContainerTests Orvanta)
   add_test(NAME windows.Container COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORVANTA_WINE_PREFIX} WINEDEBUG=-all
     wine $<TARGET_FILE:OrvantaContainerTests> --gtest_brief=1)
+  # Scripts of the Linux build run again with orvanta.exe --progid: the
+  # control comes from the DLL, registered with regsvr32 for the run, and is
+  # activated in place in Win32 windows (on the display the Windows tests run on).
+  # They must print the same.
+  set(ORVANTA_PROGID_TESTS)
+  foreach(name ${ORVANTA_PROGID_SCRIPTS})
+    add_test(NAME windows.cli.progid.${name}
+      COMMAND ${CMAKE_COMMAND} -DORVANTA=$<TARGET_FILE:orvanta> -DEMULATOR=wine
+              -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/tests/cli/${name}.script -DWORKDIR=${CMAKE_BINARY_DIR}/cli-progid-tmp
+              -DPROGID=Orvanta.Tavlen -DSERVER=$<TARGET_FILE:Orvanta> -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/cli/RunScript.cmake)
+    set_tests_properties(windows.cli.progid.${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${ORVANTA_WINE_PREFIX};WINEDEBUG=-all")
+    list(APPEND ORVANTA_PROGID_TESTS windows.cli.progid.${name})
+  endforeach()
   # The tests that register the DLL do it one at a time.
-  set_tests_properties(windows.Scripting windows.NativeClient PROPERTIES RESOURCE_LOCK orvanta-registration)
+  set_tests_properties(windows.Scripting windows.NativeClient ${ORVANTA_PROGID_TESTS}
+    PROPERTIES RESOURCE_LOCK orvanta-registration)
 endif()

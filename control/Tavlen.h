@@ -391,8 +391,6 @@ private:
     bool NavigatorShown() const;
     // The window exists (between WM_CREATE and WM_DESTROY) and its site is set.
     bool HasLiveWindow() const { return m_hasWindow && m_site; }
-    // The freehand commit of tools 3, 7, 12, 15 and 19 at mouse-up.
-    void PaintFreehandStroke(std::int32_t code);
     // Draws the active tool's track into the current image (Accept).
     void CommitTrack();
     void CommitLine(CTrack& track);
@@ -408,6 +406,17 @@ private:
     void CommitText(CTrack& track);
     std::unique_ptr<view::Navigator> m_navigator;
     std::unique_ptr<view::RotateControls> m_rotateControls;
+
+    // ------------------------------------------------------------ freehand tools
+    // The commit of tools 3, 7, 12, 15 and 19 when the left button is
+    // released at (x, y): the stroke, the dots or the red-eye region painted
+    // into the image as one history step. The handler resets the track.
+    void PaintFreehandStroke(std::int32_t code, std::int32_t x, std::int32_t y);
+    void CommitPencil(CTrack& track);
+    void CommitSpray(CTrack& track);
+    void CommitBrushStroke(CTrack& track);
+    void CommitEraser(CTrack& track);
+    void CommitRedEye(CTrack& track);
 };
 
 }  // namespace orv

@@ -8,13 +8,5 @@ HRESULT ORV_STDCALL CTavlen::get_ScrollWindowVisible(VARIANT_BOOL*) { return E_N
 HRESULT ORV_STDCALL CTavlen::put_ScrollWindowVisible(VARIANT_BOOL) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::get_ScrollWindowColor(OLE_COLOR*) { return E_NOTIMPL; }
 HRESULT ORV_STDCALL CTavlen::put_ScrollWindowColor(OLE_COLOR) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::get_SprayRadius(LONG*) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::put_SprayRadius(LONG) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::get_ToolBrushSize(LONG*) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::put_ToolBrushSize(LONG) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::get_ToolBrushStyle(LONG*) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::put_ToolBrushStyle(LONG) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::get_EraserSize(LONG*) { return E_NOTIMPL; }
-HRESULT ORV_STDCALL CTavlen::put_EraserSize(LONG) { return E_NOTIMPL; }
 
 }  // namespace orv

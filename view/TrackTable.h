@@ -25,6 +25,9 @@ public:
     void SetImageFrame(std::int32_t code, const ViewRect& frame) override;
     void RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
                     std::int32_t clientHeight) override;
+    // The freehand tools: the spray's dots, the brush and eraser previews.
+    void DrawSprayDots(img::Bitmap& backBuffer) override;
+    void DrawCursorPreview(std::int32_t code, img::Graphics& g, img::Point pointer) override;
     // The stamp track (code 16): drawn by itself unzoomed, stretched otherwise.
     void DrawStamp(img::Graphics& g, bool unzoomed) override;
 

@@ -9,6 +9,7 @@
 
 #include "control/Idl.h"
 #include "control/Tavlen.h"
+#include "hosts/cli/NativeDriver.h"
 #include "hosts/cli/Script.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Server.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     std::vector<Line> lines;
     std::vector<Line> windows;
     bool readStdin = false;
+    std::string progId;  // empty: the control is made in this process
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
             windows.push_back({".window " + std::to_string(w) + " " + std::to_string(h), ""});
             continue;
         }
+        if (a == "--progid") {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage("--progid needs a ProgID, for example Orvanta.Tavlen");
+            progId = argv[++i];
+            continue;
+        }
         if (a == "--script") {
             if (i + 1 >= argc) return Usage("--script needs a file name (- for standard input)");
             const std::string file = argv[++i];
@@ -130,7 +137,25 @@ int main(int argc, char** argv) {
         lines.push_back({a, ""});
     }
 
-    auto control = ComPtr<ITavlen>::Adopt(CTavlen::Create());
+    // With --progid the control comes from its registered server, as any
+    // container creates it, and its window is activated in place in a window
+    // of the window system; without, it is made here with a headless window.
+    std::unique_ptr<server::Apartment> apartment;
+    ComPtr<ITavlen> control;
+    if (!progId.empty()) {
+        apartment = std::make_unique<server::Apartment>();
+        std::string error;
+        const HRESULT hr = server::CreateInstanceByProgId(progId, IID_ITavlen, control.OutVoid(), &error);
+        if (FAILED(hr) || !control) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+            std::fprintf(stderr, "orvanta: cannot create %s: %s (%s)\n", progId.c_str(), error.c_str(), code);
+            // A name nothing is registered under is a mistake in the options.
+            return hr == REGDB_E_CLASSNOTREG ? cli::ExitError : cli::ExitFailed;
+        }
+    } else {
+        control = ComPtr<ITavlen>::Adopt(CTavlen::Create());
+    }
     if (!control) {
         std::fprintf(stderr, "orvanta: the control could not be created\n");
         return cli::ExitFailed;
@@ -154,9 +179,12 @@ int main(int argc, char** argv) {
     // The runner goes before the sink is disconnected: its window is
     // destroyed (WM_DESTROY) and its site released when the run ends, however
     // it ends.
-    cli::ScriptRunner runner(control.Get(), stdout);
+    std::unique_ptr<cli::ScriptRunner> runner =
+        progId.empty() ? std::make_unique<cli::ScriptRunner>(control.Get(), stdout)
+                       : std::make_unique<cli::ScriptRunner>(control.Get(), stdout,
+                                                             std::make_unique<cli::NativeDriver>(control.Get()));
     for (const Line& line : lines) {
-        const cli::Outcome o = runner.Run(line.text);
+        const cli::Outcome o = runner->Run(line.text);
         std::fflush(stdout);
         if (o.Code != cli::ExitOk) {
             const std::string statement = cli::StatementText(line.text);

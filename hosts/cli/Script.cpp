@@ -634,43 +634,76 @@ const char* const kNoWindow = "there is no window: .window W H (or --window WxH)
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(ITavlen* control, std::FILE* out, WindowTarget* target)
-    : m_control(control), m_out(out), m_target(target) {
-    if (!m_target) {
-        // Every ITavlen of this program is a CTavlen (the class is final and
-        // the only implementation).
-        m_ownTarget = std::make_unique<ControlWindow>(static_cast<CTavlen*>(control));
-        m_target = m_ownTarget.get();
+// ---------------------------------------------------------------- the headless window
+
+Outcome HeadlessDriver::Window(int width, int height) {
+    if (!m_site) {
+        m_site = std::make_unique<ui::HeadlessWindowSite>(0, 0);
+        m_site->SetTimerSink([this](unsigned id) { m_target.WindowProc(ui::WM_TIMER, id, 0); });
+        m_target.SetWindowSite(m_site.get());
+        m_target.WindowProc(ui::WM_CREATE, 0, 0);
     }
+    m_site->SetClientSize(width, height);
+    m_target.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(width, height));
+    m_target.WindowProc(ui::WM_PAINT, 0, 0);
+    return {};
 }
 
-ScriptRunner::~ScriptRunner() { DestroyWindow(); }
-
-void ScriptRunner::DestroyWindow() {
+void HeadlessDriver::Destroy() {
     if (!m_site) return;
-    m_target->WindowProc(ui::WM_DESTROY, 0, 0);
-    m_target->SetWindowSite(nullptr);
+    m_target.WindowProc(ui::WM_DESTROY, 0, 0);
+    m_target.SetWindowSite(nullptr);
     m_site.reset();
 }
 
-Outcome ScriptRunner::RunWindow(int width, int height) {
-    if (!m_site) {
-        m_site = std::make_unique<ui::HeadlessWindowSite>(0, 0);
-        m_site->SetTimerSink([this](unsigned id) { m_target->WindowProc(ui::WM_TIMER, id, 0); });
-        m_target->SetWindowSite(m_site.get());
-        m_target->WindowProc(ui::WM_CREATE, 0, 0);
-    }
-    m_site->SetClientSize(width, height);
-    m_target->WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(width, height));
-    m_target->WindowProc(ui::WM_PAINT, 0, 0);
+void HeadlessDriver::Mouse(ui::UINT message, ui::WPARAM buttons, int x, int y) {
+    m_site->SetCursorPosition({x, y});
+    m_target.WindowProc(message, buttons, ui::MakeLParam(x, y));
+}
+
+Outcome HeadlessDriver::Paint() {
+    m_target.WindowProc(ui::WM_PAINT, 0, 0);
     return {};
 }
 
-Outcome ScriptRunner::RunMouse(ui::UINT message, ui::WPARAM buttons, int x, int y) {
-    m_site->SetCursorPosition({x, y});
-    m_target->WindowProc(message, buttons, ui::MakeLParam(x, y));
-    return {};
+void HeadlessDriver::Drop(ui::DroppedFiles& files) { m_target.WindowProc(ui::WM_DROPFILES, ui::DropHandle(&files), 0); }
+
+void HeadlessDriver::ClientSize(int& width, int& height) const {
+    width = m_site->ClientWidth();
+    height = m_site->ClientHeight();
 }
+
+std::unique_ptr<img::Bitmap> HeadlessDriver::Shown() const {
+    const img::Bitmap* shown = m_site->Shown();
+    if (!shown) return nullptr;
+    auto copy = img::Bitmap::Create(shown->Width(), shown->Height(), img::PixelFormat::Rgb24);
+    if (!copy) return nullptr;
+    for (int y = 0; y < shown->Height(); ++y)
+        std::memcpy(copy->Bits() + static_cast<std::size_t>(y) * copy->Stride(),
+                    shown->Bits() + static_cast<std::size_t>(y) * shown->Stride(), static_cast<std::size_t>(shown->Width()) * 3);
+    return copy;
+}
+
+// ---------------------------------------------------------------- the runner's window statements
+
+ScriptRunner::ScriptRunner(ITavlen* control, std::FILE* out, WindowTarget* target) : m_control(control), m_out(out) {
+    if (!target) {
+        // Every ITavlen of this program is a CTavlen (the class is final and
+        // the only implementation).
+        m_ownTarget = std::make_unique<ControlWindow>(static_cast<CTavlen*>(control));
+        target = m_ownTarget.get();
+    }
+    auto headless = std::make_unique<HeadlessDriver>(*target);
+    m_headless = headless.get();
+    m_driver = std::move(headless);
+}
+
+ScriptRunner::ScriptRunner(ITavlen* control, std::FILE* out, std::unique_ptr<WindowDriver> driver)
+    : m_control(control), m_out(out), m_driver(std::move(driver)) {}
+
+ScriptRunner::~ScriptRunner() { DestroyWindow(); }
+
+void ScriptRunner::DestroyWindow() { m_driver->Destroy(); }
 
 Outcome ScriptRunner::RunDrop(const std::vector<std::string>& files) {
     ui::DroppedFiles drop;
@@ -680,15 +713,17 @@ Outcome ScriptRunner::RunDrop(const std::vector<std::string>& files) {
         if (ec) return {ExitError, f + ": " + ec.message()};
         drop.Paths.push_back(full.lexically_normal().string());
     }
-    m_target->WindowProc(ui::WM_DROPFILES, ui::DropHandle(&drop), 0);
+    m_driver->Drop(drop);
     return {};
 }
 
 Outcome ScriptRunner::RunRender(const std::string& file) {
-    const img::Bitmap* shown = m_site->Shown();
-    if (m_site->ClientWidth() == 0 || m_site->ClientHeight() == 0)
-        return {ExitFailed, "the window's client area is empty (" + std::to_string(m_site->ClientWidth()) + " x " +
-                                std::to_string(m_site->ClientHeight()) + ")"};
+    int width = 0, height = 0;
+    m_driver->ClientSize(width, height);
+    if (width == 0 || height == 0)
+        return {ExitFailed, "the window's client area is empty (" + std::to_string(width) + " x " +
+                                std::to_string(height) + ")"};
+    const std::unique_ptr<img::Bitmap> shown = m_driver->Shown();
     if (!shown) return {ExitFailed, "out of memory for what the window shows"};
     auto image = img::Bitmap::Create(shown->Width(), shown->Height(), img::PixelFormat::Argb32);
     if (!image) return {ExitFailed, "out of memory for the PNG of the window"};
@@ -713,25 +748,30 @@ Outcome ScriptRunner::RunRender(const std::string& file) {
 Outcome ScriptRunner::RunClipboard(const std::string& text, const std::vector<std::string>& words) {
     const std::string bad = "bad arguments for .clipboard: save FILE, dib FILE, bmp FILE, text TEXT, clear, lock or unlock";
     if (words.empty()) return {ExitError, bad};
-    ui::MemoryClipboard& clip = m_site->SiteClipboard();
+    ui::Clipboard& clip = m_driver->WindowClipboard();
     const std::string& what = words[0];
     const Outcome locked{ExitFailed, "the clipboard cannot be opened (it is locked)"};
     if (what == "lock" || what == "unlock" || what == "clear") {
         if (words.size() != 1) return {ExitError, bad};
-        if (what == "lock") clip.Lock();
-        else if (what == "unlock") clip.Unlock();
-        else if (!clip.Clear()) return locked;
+        if (what == "lock") {
+            if (!m_driver->LockClipboard()) return locked;
+        } else if (what == "unlock") {
+            m_driver->UnlockClipboard();
+        } else if (m_driver->ClipboardLocked() || !clip.Clear()) {
+            return locked;
+        }
         return {};
     }
     if (what == "text") {
         const std::string rest = RestAfterWords(text, 2);
-        if (!clip.Put(ui::CF_TEXT, std::vector<std::uint8_t>(rest.begin(), rest.end()))) return locked;
+        if (m_driver->ClipboardLocked() || !clip.Put(ui::CF_TEXT, std::vector<std::uint8_t>(rest.begin(), rest.end())))
+            return locked;
         return {};
     }
     if (words.size() != 2 || (what != "save" && what != "dib" && what != "bmp")) return {ExitError, bad};
     const std::string& file = words[1];
     if (what == "save") {
-        if (!clip.Open()) return locked;
+        if (m_driver->ClipboardLocked() || !clip.Open()) return locked;
         std::vector<std::uint8_t> dib;
         const bool found = clip.GetData(ui::CF_DIB, dib);
         clip.Close();
@@ -753,7 +793,7 @@ Outcome ScriptRunner::RunClipboard(const std::string& text, const std::vector<st
     if (!IsPackedDib(bytes))
         return {ExitError, file + (what == "bmp" ? ": its bitmap is not a DIB with a BITMAPINFOHEADER or larger"
                                                  : ": not a packed DIB (BITMAPINFOHEADER or larger, colours, bits)")};
-    if (!clip.Put(ui::CF_DIB, std::move(bytes))) return locked;
+    if (m_driver->ClipboardLocked() || !clip.Put(ui::CF_DIB, std::move(bytes))) return locked;
     return {};
 }
 
@@ -775,7 +815,7 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
     // The text of .clipboard text is taken as written, quotes and all.
     const std::string afterCommand = RestAfterWords(text, 1);
     if (command == ".clipboard" && afterCommand.substr(0, afterCommand.find_first_of(" \t\r\n\v\f")) == "text") {
-        if (!m_site) return {ExitError, kNoWindow};
+        if (!m_driver->HasWindow()) return {ExitError, kNoWindow};
         return RunClipboard(text, {"text"});
     }
     if (!DotWords(text.substr(command.size()), words, error)) return {ExitError, error};
@@ -785,7 +825,7 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
         // WM_SIZE carries each side in 16 bits.
         if (words.size() != 2 || !IntWord(words[0], 0, 0xFFFF, &a) || !IntWord(words[1], 0, 0xFFFF, &b))
             return {ExitError, "bad arguments for .window: W H, each 0..65535"};
-        return RunWindow(a, b);
+        return m_driver->Window(a, b);
     }
     // Mouse coordinates are signed 16-bit.
     const bool point = words.size() >= 2 && IntWord(words[0], -32768, 32767, &a) && IntWord(words[1], -32768, 32767, &b);
@@ -811,20 +851,21 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
     } else if (command == ".clipboard") {
         if (words.empty()) return RunClipboard(text, words);
     }
-    if (!m_site) return {ExitError, kNoWindow};
-    if (mouse) return RunMouse(mouse, buttons, a, b);
-    if (command == ".paint") {
-        m_target->WindowProc(ui::WM_PAINT, 0, 0);
+    if (!m_driver->HasWindow()) return {ExitError, kNoWindow};
+    if (mouse) {
+        m_driver->Mouse(mouse, buttons, a, b);
+    } else if (command == ".paint") {
+        return m_driver->Paint();
     } else if (command == ".timer") {
-        m_site->Tick(static_cast<unsigned>(a));
+        m_driver->Tick(static_cast<unsigned>(a));
     } else if (command == ".drop") {
         return RunDrop(words);
     } else if (command == ".render") {
         return RunRender(words[0]);
     } else if (command == ".cursor") {
-        std::fprintf(m_out, "cursor %d %s\n", m_site->CursorKind(), m_site->MouseCaptured() ? "captured" : "free");
+        std::fprintf(m_out, "cursor %d %s\n", m_driver->CursorKind(), m_driver->MouseCaptured() ? "captured" : "free");
     } else if (command == ".presents") {
-        std::fprintf(m_out, "presents %llu\n", m_site->PresentCount());
+        std::fprintf(m_out, "presents %llu\n", m_driver->PresentCount());
     } else if (command == ".clipboard") {
         return RunClipboard(text, words);
     }
@@ -863,7 +904,7 @@ HRESULT ORV_STDCALL EventPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARA
 
 void PrintUsage(std::FILE* out) {
     std::fputs(
-        "usage: orvanta [--window WIDTHxHEIGHT] [STATEMENT | --script FILE] ...\n"
+        "usage: orvanta [--progid PROGID] [--window WIDTHxHEIGHT] [STATEMENT | --script FILE] ...\n"
         "       orvanta --help [NAME ...]\n"
         "       orvanta --version\n"
         "       orvanta --register LIBRARY | --unregister LIBRARY\n"
@@ -879,6 +920,9 @@ void PrintHelp(std::FILE* out) {
         "statement, each --script FILE adds the lines of FILE (- reads standard input; several are allowed).\n"
         "--register and --unregister run the registration of a server library (the control's shared\n"
         "library or DLL) in this system's registry; --idl prints the type library's definition.\n"
+        "--progid PROGID creates the control through its registration (Orvanta.Tavlen, once --register\n"
+        "or regsvr32 has registered it) instead of in this process, and activates it in place in a window\n"
+        "of the window system for the window statements.\n"
         "\n"
         "Statements:\n"
         "  Name arg, ...        call a member (arguments separated by commas or blanks)\n"
@@ -886,7 +930,8 @@ void PrintHelp(std::FILE* out) {
         "  ? Name [arg, ...]    get a property or call a member and print the result\n"
         "  .echo TEXT           print TEXT\n"
         "  # starts a comment, except inside a string\n"
-        "The control's window (a headless one; every statement but .window needs it):\n"
+        "The control's window (a headless one, or with --progid the one it is activated in; every\n"
+        "statement but .window needs it):\n"
         "  .window W H          first time create the window; size its client area to W x H, then paint it\n"
         "  .paint               paint the window\n"
         "  .lbuttondown X Y  .rbuttondown X Y  .lbuttonup X Y\n"

@@ -64,6 +64,35 @@ std::string GuidToString(const GUID& g) {
     return buf;
 }
 
+bool GuidFromString(std::string_view text, GUID* guid) {
+    // Where each hexadecimal digit and each dash stands in "{8-4-4-4-12}".
+    constexpr std::size_t Length = 38;
+    if (!guid || text.size() != Length || text.front() != '{' || text.back() != '}') return false;
+    std::uint8_t bytes[16] = {};
+    std::size_t nibble = 0;
+    for (std::size_t i = 1; i + 1 < Length; ++i) {
+        const char c = text[i];
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != '-') return false;
+            continue;
+        }
+        int v = -1;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (v < 0) return false;
+        bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] << 4 | v);
+        ++nibble;
+    }
+    // The text gives the first three fields as numbers, the last eight bytes in order.
+    guid->Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+                  static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+    guid->Data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
+    guid->Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
+    for (int k = 0; k < 8; ++k) guid->Data4[k] = bytes[8 + k];
+    return true;
+}
+
 // File names on Linux are byte strings that need not be UTF-8. A byte that
 // does not belong to a valid sequence travels as the lone surrogate
 // U+DC80..U+DCFF and turns back into the same byte on the way out, so any

@@ -70,6 +70,10 @@ constexpr HRESULT SELFREG_E_CLASS = MakeHresult(0x80040201u);
 constexpr HRESULT SELFREG_E_TYPELIB = MakeHresult(0x80040200u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHresult(0x80040200u);
 constexpr HRESULT CONNECT_E_CANNOTCONNECT = MakeHresult(0x80040202u);
+constexpr HRESULT REGDB_E_READREGDB = MakeHresult(0x80040150u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
+constexpr HRESULT CO_E_DLLNOTFOUND = MakeHresult(0x800401F8u);
+constexpr HRESULT CO_E_ERRORINDLL = MakeHresult(0x800401F9u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -86,6 +90,9 @@ using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;
 std::string GuidToString(const GUID& g);  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+// Reads that form back, hexadecimal digits in either case; false for
+// anything else (no braces, a digit missing, text after the brace).
+bool GuidFromString(std::string_view text, GUID* guid);
 
 // ---------------------------------------------------------------- BSTR
 // Length-prefixed UTF-16: a 32-bit byte count stands before the first character

@@ -39,4 +39,31 @@ HRESULT CallServerExport(const std::string& path, const char* name, std::string&
 // without the library), and the caller then serves its own.
 HRESULT ModuleTypeInfo(const GUID& iid, void** typeInfo);
 
+// Creates an object of the class registered under the ProgID (UTF-8), the
+// way a host creates a control it does not link: the ProgID's CLSID, the
+// class's in-process server and its class factory. On Windows that is the
+// system's COM (the calling thread must have entered an apartment); on Linux
+// the registry file and the server library, loaded once for the process and
+// never unloaded. Failures: REGDB_E_CLASSNOTREG for a ProgID or CLSID that is
+// not registered, CO_E_DLLNOTFOUND when the server library cannot be loaded,
+// CO_E_ERRORINDLL when it has no DllGetClassObject, REGDB_E_READREGDB when
+// the registry cannot be read, or what the server's factory answered. error,
+// when given, receives a sentence that says which name or file failed and why.
+HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** object, std::string* error = nullptr);
+
+// The calling thread in a single-threaded apartment while the object lives
+// (CoInitializeEx and CoUninitialize on Windows; nothing to do on Linux).
+class Apartment {
+public:
+    Apartment();
+    ~Apartment();
+    Apartment(const Apartment&) = delete;
+    Apartment& operator=(const Apartment&) = delete;
+    // The result of entering it (S_FALSE: the thread was in one already).
+    HRESULT Result() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
 }  // namespace orv::server

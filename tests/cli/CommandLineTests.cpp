@@ -114,6 +114,8 @@ TEST(CommandLine, FailuresTheirMessagesAndExitCodes) {
          "orvanta: --window needs WIDTHxHEIGHT, each 1..65535, for example 640x480\nusage: [^]*"},
         {"--window too wide for WM_SIZE", {"--window", "65536x5"}, 2, "orvanta: --window needs WIDTHxHEIGHT, [^]*"},
         {"--window without a size", {"--window"}, 2, "orvanta: --window needs WIDTHxHEIGHT\nusage: [^]*"},
+        {"--progid without a name", {"--progid"}, 2, "orvanta: --progid needs a ProgID, for example Orvanta.Tavlen\nusage: [^]*"},
+        {"--progid with an empty name", {"--progid", "", ".echo not reached"}, 2, "orvanta: --progid needs a ProgID, [^]*"},
         {"--register without a library", {"--register"}, 2, "orvanta: --register needs the path of the library\nusage: [^]*"},
         {"--register of no library", {"--register", "nosuch.so"}, 1,
          "orvanta: registering nosuch.so failed: [^\n]*nosuch.so[^\n]*\n"},
@@ -183,8 +185,8 @@ TEST(CommandLine, FailuresTheirMessagesAndExitCodes) {
         {"@FILE for integers", {"UserEffect @k.bin"}, 2,
          "orvanta: UserEffect @k.bin: argument 1: @FILE gives bytes, the parameter holds integers\n"},
         // Not built yet: status 3.
-        {"member not built", {"NewImage 4 4", "SprayRadius = 20", ".echo not reached"}, 3,
-         "orvanta: SprayRadius = 20: SprayRadius is not built yet\n"},
+        {"member not built", {"NewImage 4 4", "ScrollWindowColor = 20", ".echo not reached"}, 3,
+         "orvanta: ScrollWindowColor = 20: ScrollWindowColor is not built yet\n"},
     };
     for (const Failure& f : table) {
         SCOPED_TRACE(f.what);
@@ -220,7 +222,7 @@ TEST(CommandLine, HelpVersionAndUsage) {
                                  " SaveImage FileName (string), nType (integer) -> True/False ",
                                  "nType: 0 BMP, 1 JPEG (quality JpegQuality), 2 GIF, 3 TIFF, 4 PNG;",
                                  " Monochrome nLevel (integer), Color1 (colour &HBBGGRR), Color2 (colour &HBBGGRR) ",
-                                 " Tools, pens, brushes Accept Draws the shape of the active tool into the image. ", " SprayRadius = integer (get and put) [not built] ",
+                                 " Tools, pens, brushes Accept Draws the shape of the active tool into the image. ", " SprayRadius = integer (get and put) Radius of the spray disc "," ScrollWindowColor = colour &HBBGGRR (get and put) [not built] ",
                                  " ImageWidth -> integer (read-only) ", "'text' (taken as written, no escapes)",
                                  "1 a member reported failure", " Sobel nType (integer) Edge detection. nType: 0 right minus left,"})
             EXPECT_NE(flat.find(part), std::string::npos) << part;
@@ -281,6 +283,55 @@ TEST(CommandLine, RegisterAndUnregisterTheLibrary) {
     EXPECT_EQ(unregistered.code, 0) << unregistered.err;
     EXPECT_EQ(unregistered.out, "unregistered " + library + "\n");
     EXPECT_EQ(afterUnregister.find("Orvanta.Tavlen"), std::string::npos);
+}
+
+// With --progid the control comes from the library registered under that
+// name: the same statements print the same, an unknown name is a mistake in
+// the options (status 2) and a registered server that cannot be loaded a
+// failure (status 1), each named in the message.
+TEST(CommandLine, ProgIdCreatesTheRegisteredControl) {
+    test::TempDir dir;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    const Transcript unknown = Orvanta(dir, {"--progid", "Orvanta.Tavlen", ".echo not reached"});
+    const Transcript registered = Orvanta(dir, {"--register", ORVANTA_LIBRARY});
+    const std::vector<std::string> statements = {"NewImage 6 4", "? ImageWidth", ".window 5 5", ".presents", "Invert",
+                                                 ".presents", ".cursor", "? GetRHistogram"};
+    std::vector<std::string> byProgId = {"--progid", "orvanta.tavlen"};
+    byProgId.insert(byProgId.end(), statements.begin(), statements.end());
+    const Transcript created = Orvanta(dir, byProgId);
+    const Transcript inProcess = Orvanta(dir, statements);
+    // The class kept, its library gone.
+    const std::string library = dir.File("libGone.so");
+    {
+        std::string text = ReadText(dir.File("orvanta/registry.reg"));
+        const std::string real = "InprocServer32]\n@=\"";
+        const std::size_t at = text.find(real);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = text.find('"', at + real.size());
+        text.replace(at + real.size(), end - at - real.size(), library);
+        test::WriteBytes(dir.File("orvanta/registry.reg"), std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    const Transcript gone = Orvanta(dir, {"--progid", "Orvanta.Tavlen", ".echo not reached"});
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(std::regex_match(unknown.err, std::regex("orvanta: cannot create Orvanta.Tavlen: no class is registered "
+                                                         "under the ProgID Orvanta.Tavlen [^\n]*\\(0x80040154\\)\n")))
+        << unknown.err;
+    ASSERT_EQ(registered.code, 0) << registered.err;
+    EXPECT_EQ(created.code, 0) << created.err;
+    EXPECT_EQ(created.err, "");
+    EXPECT_EQ(created.out, inProcess.out);
+    EXPECT_TRUE(std::regex_match(created.out, std::regex("6\npresents 1\npresents 2\ncursor 0 free\n[0-9 ]+\n"))) << created.out;
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_EQ(gone.out, "");
+    EXPECT_TRUE(std::regex_match(gone.err, std::regex("orvanta: cannot create Orvanta.Tavlen: the server " + library +
+                                                      " of the ProgID Orvanta.Tavlen cannot be loaded: [^\n]+\\(0x800401F8\\)\n")))
+        << gone.err;
 }
 
 }  // namespace

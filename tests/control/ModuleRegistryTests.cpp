@@ -2,43 +2,18 @@
 // the keys a host looks the control up by, and nothing of ours left behind.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "control/ITavlen.h"
 #include "control/Module.h"
 #include "platform/com/Registry.h"
 #include "platform/com/Server.h"
-#include "tests/platform/TempDir.h"
+#include "tests/control/ScratchRegistry.h"
 
 namespace orv {
 namespace {
 
-// Points the registry at a scratch configuration folder for one test.
-class ScratchRegistry : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_old = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_old) setenv("XDG_CONFIG_HOME", m_old->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-    }
-    std::string FileText() const {
-        std::ifstream in(reg::RegistryFilePath());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    test::TempDir dir;
-
-private:
-    std::optional<std::string> m_old;
-};
+using test::ScratchRegistry;
 
 TEST_F(ScratchRegistry, RegisterWritesTheClassAndUnregisterTakesItAway) {
     EXPECT_EQ(reg::RegistryFilePath(), dir.File("orvanta/registry.reg"));

@@ -85,6 +85,26 @@ TEST(Com, VariantClearFreesWhatItOwns) {
     // The destructor clears; the sanitizer build reports a leak if it does not.
 }
 
+// A class id as the registry writes it reads back to the same GUID, in
+// either case of digits; anything else of the same length or close to it is refused.
+TEST(Com, GuidTextReadsBack) {
+    const GUID g = {0x6C1E0A54, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
+    GUID read{};
+    ASSERT_TRUE(GuidFromString(GuidToString(g), &read));
+    EXPECT_EQ(read, g);
+    ASSERT_TRUE(GuidFromString("{6c1e0a54-3b7d-4e29-9a1f-520d8b4417c3}", &read));
+    EXPECT_EQ(read, g);
+    const GUID high = {0xFFFFFFFF, 0xFFFF, 0x0001, {0x80, 0, 0, 0, 0, 0, 0, 0xFE}};
+    ASSERT_TRUE(GuidFromString(GuidToString(high), &read));
+    EXPECT_EQ(read, high);
+    for (const char* bad : {"6C1E0A54-3B7D-4E29-9A1F-520D8B4417C3", "{6C1E0A54-3B7D-4E29-9A1F-520D8B4417C}",
+                            "{6C1E0A54-3B7D-4E29-9A1F-520D8B4417C3} ", "{6C1E0A54-3B7D-4E29-9A1F520D8B4417C3A}",
+                            "{6C1E0A54-3B7D-4E29-9A1F-520D8B4417G3}", "{6C1E0A5403B7D-4E29-9A1F-520D8B4417C3}", ""}) {
+        EXPECT_FALSE(GuidFromString(bad, &read)) << bad;
+    }
+    EXPECT_FALSE(GuidFromString(GuidToString(g), nullptr));
+}
+
 }  // namespace
 }  // namespace orv
 
