@@ -24,6 +24,8 @@
 
 namespace orv {
 
+class CImageTrack;
+
 // Colours cross the interface as OLE_COLOR (0x00BBGGRR) and are kept as ARGB32.
 // In: the top byte is ignored and the colour becomes opaque. Out: alpha is dropped.
 constexpr std::uint32_t ArgbFromOleColor(OLE_COLOR c, std::uint32_t alpha = 0xFF) {
@@ -363,6 +365,23 @@ private:
     view::ToolHooks* m_tools = &m_trackTable;
     std::uint64_t m_renderCount = 0;
     std::uint64_t m_updateRequests = 0;
+
+    // ------------------------------------------------------------ image stamps and the clipboard
+    // The image stamp track (tool 16); null when the control has none.
+    CImageTrack* StampTrack() const;
+    // Puts the stamp box at the image's top-left corner (never left of or
+    // above window point (1, 1)), at the size the stamp will have in the image.
+    void PlaceStamp();
+    // Accept of tool 16: the stamp drawn into the image, the track emptied.
+    void CommitStamp(CTrack& track);
+    // The puts of the style properties: change(style) on the stamp track's
+    // style, the stamp restyled, a refresh while tool 16 is active.
+    template <class Change>
+    HRESULT PutStampStyle(const Change& change);
+    // The selection's region of the current image into ClipboardBitmap, and
+    // that region (left, top, width, height) in image pixels; false, with
+    // nothing taken, when there is no image or no selection to take.
+    bool TakeRegion(img::Rect& region);
 
     // ------------------------------------------------------------ tools and the mouse
     ui::LRESULT OnLeftButtonDown(std::int32_t x, std::int32_t y);

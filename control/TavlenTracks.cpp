@@ -30,6 +30,9 @@ void CTavlen::MakeTracks() {
     m_trackTable.Set(10, std::make_unique<CPolygonTrack>(m_pen, m_brush));
     m_trackTable.Set(13, std::make_unique<CBezierTrack>(m_pen));
 
+    // The image stamp.
+    m_trackTable.Set(16, std::make_unique<CImageTrack>());
+
     // The regions.
     m_trackTable.Set(17, std::make_unique<CRegionTrack>(m_pen));
     m_trackTable.Set(18, std::make_unique<CSelectionTrack>(m_pen));

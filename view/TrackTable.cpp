@@ -54,4 +54,12 @@ void TrackTable::DrawCursorPreview(std::int32_t code, img::Graphics& g, img::Poi
     if (auto* stroke = dynamic_cast<CStrokeTrack*>(At(code))) stroke->DrawPreview(g, pointer);
 }
 
+void TrackTable::DrawStamp(img::Graphics& g, bool unzoomed) {
+    constexpr std::int32_t stampTool = 16;
+    auto* stamp = dynamic_cast<CImageTrack*>(At(stampTool));
+    if (!stamp) return;
+    if (unzoomed) stamp->Draw(g);
+    else stamp->DrawScaled(g);
+}
+
 }  // namespace orv::view
