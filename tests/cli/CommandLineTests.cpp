@@ -185,8 +185,8 @@ TEST(CommandLine, FailuresTheirMessagesAndExitCodes) {
         {"@FILE for integers", {"UserEffect @k.bin"}, 2,
          "orvanta: UserEffect @k.bin: argument 1: @FILE gives bytes, the parameter holds integers\n"},
         // Not built yet: status 3.
-        {"member not built", {"NewImage 4 4", "SprayRadius = 20", ".echo not reached"}, 3,
-         "orvanta: SprayRadius = 20: SprayRadius is not built yet\n"},
+        {"member not built", {"NewImage 4 4", "ScrollWindowColor = 20", ".echo not reached"}, 3,
+         "orvanta: ScrollWindowColor = 20: ScrollWindowColor is not built yet\n"},
     };
     for (const Failure& f : table) {
         SCOPED_TRACE(f.what);
@@ -222,7 +222,7 @@ TEST(CommandLine, HelpVersionAndUsage) {
                                  " SaveImage FileName (string), nType (integer) -> True/False ",
                                  "nType: 0 BMP, 1 JPEG (quality JpegQuality), 2 GIF, 3 TIFF, 4 PNG;",
                                  " Monochrome nLevel (integer), Color1 (colour &HBBGGRR), Color2 (colour &HBBGGRR) ",
-                                 " Tools, pens, brushes Accept Draws the shape of the active tool into the image. ", " SprayRadius = integer (get and put) [not built] ",
+                                 " Tools, pens, brushes Accept Draws the shape of the active tool into the image. ", " SprayRadius = integer (get and put) Radius of the spray disc "," ScrollWindowColor = colour &HBBGGRR (get and put) [not built] ",
                                  " ImageWidth -> integer (read-only) ", "'text' (taken as written, no escapes)",
                                  "1 a member reported failure", " Sobel nType (integer) Edge detection. nType: 0 right minus left,"})
             EXPECT_NE(flat.find(part), std::string::npos) << part;
