@@ -1,6 +1,8 @@
 // OrvantaWidget on a real X display, driven by QTest's mouse events: the
 // frame on screen, drawing and committing a shape, panning, the selection's
 // timer, drops, cursors and capture, the events as signals.
+#include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -246,6 +248,74 @@ TEST_F(WidgetTest, AToolCursorHoldsThePointerUntilTheArrowComesBack) {
     EXPECT_FALSE(widget.mouseCaptured());
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+// Copy puts the selection on the display's clipboard, where other programs
+// read it; Paste takes what is there, ours or another program's, as the stamp.
+TEST_F(WidgetTest, CopyAndPasteGoThroughTheSystemClipboard) {
+    auto pattern = [](int x, int y) { return 0xFF000040u | static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y * 6) << 8; };
+    ASSERT_TRUE(LoadPixels(c, 60, 40, pattern));
+    c->put_ImageStyle(0);
+    c->put_ImageTransparency1(255);
+    c->put_ImageTransparency2(255);
+    c->put_UseImageMaskColor(VARIANT_FALSE);
+    c->SelectAll();
+    VARIANT_BOOL available = VARIANT_FALSE;
+    c->get_CopyCutAvailable(&available);
+    EXPECT_EQ(available, VARIANT_TRUE);
+    ASSERT_EQ(c->Copy(), S_OK);
+    c->get_IsClipboardAvailable(&available);
+    EXPECT_EQ(available, VARIANT_TRUE);
+    for (const char* type : {"image/bmp", "image/png"}) {
+        const QImage read = QImage::fromData(test::ReadClipboardElsewhere(QString::fromLatin1(type)));
+        ASSERT_EQ(read.size(), QSize(60, 40)) << type;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) ASSERT_EQ(read.pixel(x, y), pattern(x, y)) << type << " " << x << "," << y;
+    }
+
+    // Our own copy comes back onto a new white image at its top-left corner:
+    // the stamp's box starts there, its picture two pixels in.
+    c->put_BitmapBackColor(0xFFFFFF);
+    c->NewImage(80, 60);
+    ASSERT_EQ(c->Paste(), S_OK);
+    LONG tool = 0;
+    c->get_PaintStatus(&tool);
+    EXPECT_EQ(tool, 16);
+    EXPECT_EQ(ImagePixels(c), std::vector<std::uint32_t>(80 * 60, White));  // floating until Accept
+    c->Accept();
+    std::vector<std::uint32_t> pasted = ImagePixels(c);
+    ASSERT_EQ(pasted.size(), 80u * 60u);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(pasted[static_cast<std::size_t>(y) * 80 + x],
+                      x >= 2 && y >= 2 && x < 62 && y < 42 ? pattern(x - 2, y - 2) : White) << x << "," << y;
+
+    // Another program's PNG.
+    QImage small(10, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) small.setPixel(x, y, (x + y) % 2 ? 0xFFFF0000u : 0xFF00FF00u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    test::ClipboardElsewhere other(QStringLiteral("image/png"), png);
+    ASSERT_TRUE(other.Ready());
+    c->NewImage(80, 60);
+    c->Paste();
+    c->Accept();
+    pasted = ImagePixels(c);
+    ASSERT_EQ(pasted.size(), 80u * 60u);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 14; ++x)
+            ASSERT_EQ(pasted[static_cast<std::size_t>(y) * 80 + x],
+                      x >= 2 && y >= 2 && x < 12 && y < 10 ? small.pixel(x - 2, y - 2) : White) << x << "," << y;
+
+    // Text is no image: Paste leaves the tool and the picture alone.
+    QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
+    c->put_PaintStatus(0);
+    c->Paste();
+    c->get_PaintStatus(&tool);
+    EXPECT_EQ(tool, 0);
 }
 
 }  // namespace
