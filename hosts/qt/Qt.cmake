@@ -1,5 +1,5 @@
-# The Qt host on Linux: OrvantaWidget (the control in a QWidget), its tests
-# and the drag benchmark. Included by the top-level
+# The Qt host on Linux: OrvantaWidget (the control in a QWidget), Orvanta
+# Studio on it, their tests and the drag benchmark. Included by the top-level
 # CMakeLists.txt when Qt 6 is found.
 set(CMAKE_AUTOMOC ON)
 set(ORVANTA_QT_DIR ${CMAKE_CURRENT_SOURCE_DIR}/hosts/qt)
@@ -14,14 +14,24 @@ file(GLOB ORVANTA_CURSOR_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res
 qt_add_resources(OrvantaWidget orvanta_cursors PREFIX /orvanta/cursors
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources/cursors FILES ${ORVANTA_CURSOR_FILES})
 
+# Orvanta Studio: a library of its windows, for the program and its tests.
+file(GLOB ORVANTA_STUDIO_SOURCES CONFIGURE_DEPENDS ${ORVANTA_QT_DIR}/studio/*.cpp ${ORVANTA_QT_DIR}/studio/*.h)
+list(FILTER ORVANTA_STUDIO_SOURCES EXCLUDE REGEX "/studio/Main\\.cpp$")
+add_library(OrvantaStudio STATIC ${ORVANTA_STUDIO_SOURCES})
+target_link_libraries(OrvantaStudio PUBLIC OrvantaWidget)
+add_executable(orvanta-studio ${ORVANTA_QT_DIR}/studio/Main.cpp)
+target_link_libraries(orvanta-studio PRIVATE OrvantaStudio)
+
 # The tests drive real windows on an X display: scripts/test.sh runs the
 # label "qt" under xvfb-run; without a display the test program starts one
 # for itself. They share the display's clipboard and pointer grab, so they
 # run one at a time.
 file(GLOB ORVANTA_QT_TEST_SOURCES CONFIGURE_DEPENDS ${ORVANTA_QT_DIR}/tests/*.cpp)
 add_executable(OrvantaQtTests ${ORVANTA_QT_TEST_SOURCES})
-target_link_libraries(OrvantaQtTests PRIVATE OrvantaWidget Qt6::Test GTest::gtest)
-target_compile_definitions(OrvantaQtTests PRIVATE ORVANTA_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(OrvantaQtTests PRIVATE OrvantaStudio Qt6::Test GTest::gtest)
+target_compile_definitions(OrvantaQtTests PRIVATE ORVANTA_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+  ORVANTA_STUDIO="$<TARGET_FILE:orvanta-studio>")
+add_dependencies(OrvantaQtTests orvanta-studio)
 gtest_discover_tests(OrvantaQtTests DISCOVERY_MODE PRE_TEST TEST_PREFIX qt.
   PROPERTIES LABELS qt RESOURCE_LOCK x-display
              ENVIRONMENT "ORVANTA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/test-tmp/qt")
