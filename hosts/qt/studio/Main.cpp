@@ -10,6 +10,10 @@
 
 #include "hosts/qt/studio/StudioWindow.h"
 
+// The sanitizer build's leak check: libdbus keeps a buffer of the session
+// connection Qt opens at start-up until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 int Usage() {

@@ -11,6 +11,10 @@
 #include "hosts/qt/OwnDisplay.h"
 #include "hosts/qt/tests/QtTestSupport.h"
 
+// The sanitizer build's leak check: libdbus keeps a buffer of the session
+// connection Qt opens at start-up until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main(int argc, char** argv) {
     bool listing = false;
     for (int i = 1; i < argc; ++i)
