@@ -6,37 +6,15 @@
 // beside a memcpy of the image.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
-#include "control/Tavlen.h"
-#include "platform/com/ComPtr.h"
+#include "bench/PhotoWindow.h"
 #include "platform/ui/Clipboard.h"
-#include "platform/ui/Headless.h"
 
 namespace {
 
 using namespace orv;
 
-constexpr int ClientW = 1920, ClientH = 1080;
 
-class Window {
-public:
-    Window() {
-        control.SetWindowSite(&site);
-        control.WindowProc(ui::WM_CREATE, 0, 0);
-        control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(ClientW, ClientH));
-        bench::LoadPhoto(control.Engine());
-        c->ZoomToFit();
-    }
-    ~Window() {
-        control.WindowProc(ui::WM_DESTROY, 0, 0);
-        control.SetWindowSite(nullptr);
-    }
-    std::size_t ImageBytes() const { return control.Engine().CurrentImage()->ByteSize(); }
-
-    ComPtr<ITavlen> c = ComPtr<ITavlen>::Adopt(CTavlen::Create());
-    CTavlen& control = *static_cast<CTavlen*>(c.Get());
-    ui::HeadlessWindowSite site{ClientW, ClientH};
-};
+using Window = bench::PhotoWindow;
 
 void TimePaste(benchmark::State& state, LONG style, bool refresh = true) {
     Window w;

@@ -9,40 +9,14 @@
 
 #include <cmath>
 
-#include "bench/BenchSupport.h"
-#include "control/Tavlen.h"
-#include "platform/com/ComPtr.h"
-#include "platform/ui/Headless.h"
+#include "bench/PhotoWindow.h"
 
 namespace {
 
 using namespace orv;
 
-constexpr int ClientW = 1920, ClientH = 1080;
 
-class Window {
-public:
-    Window() {
-        site.SetTimerSink([this](unsigned id) { control.WindowProc(ui::WM_TIMER, id, 0); });
-        control.SetWindowSite(&site);
-        control.WindowProc(ui::WM_CREATE, 0, 0);
-        control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(ClientW, ClientH));
-        bench::LoadPhoto(control.Engine());
-        c->ZoomToFit();
-    }
-    ~Window() {
-        control.WindowProc(ui::WM_DESTROY, 0, 0);
-        control.SetWindowSite(nullptr);
-    }
-    void Send(ui::UINT message, int x, int y, ui::WPARAM buttons) {
-        control.WindowProc(message, buttons, ui::MakeLParam(x, y));
-    }
-    std::size_t ImageBytes() const { return control.Engine().CurrentImage()->ByteSize(); }
-
-    ComPtr<ITavlen> c = ComPtr<ITavlen>::Adopt(CTavlen::Create());
-    CTavlen& control = *static_cast<CTavlen*>(c.Get());
-    ui::HeadlessWindowSite site{ClientW, ClientH};
-};
+using Window = bench::PhotoWindow;
 
 constexpr int SprayX = 960, SprayY = 540;
 
