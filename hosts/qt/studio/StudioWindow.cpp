@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -25,6 +28,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include "hosts/qt/OrvantaWidget.h"
 #include "hosts/qt/studio/HistogramDialog.h"
@@ -108,6 +112,7 @@ private:
 
 StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("studio"));
+    setAcceptDrops(true);
     m_view = new qt::OrvantaWidget;
     m_view->setObjectName(QStringLiteral("view"));
     setCentralWidget(m_view);
@@ -557,6 +562,18 @@ void StudioWindow::pointerMoved(QPoint p) {
         return;
     }
     m_pointerLabel->setText(tr("pixel %1, %2").arg(pixel.x()).arg(pixel.y()));
+}
+
+void StudioWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().first().isLocalFile()) event->acceptProposedAction();
+}
+
+void StudioWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    openImage(urls.first().toLocalFile());
 }
 
 void StudioWindow::closeEvent(QCloseEvent* event) {

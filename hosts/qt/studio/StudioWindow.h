@@ -57,6 +57,10 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere but on the view (which tells the control, whose
+    // OnDropFile opens them too).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildFileMenu();

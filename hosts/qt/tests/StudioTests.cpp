@@ -294,6 +294,16 @@ TEST_F(StudioTest, AFileDroppedOnTheViewIsOpened) {
     QCoreApplication::sendEvent(view, &drop);
     EXPECT_EQ(window.currentFile(), QFileInfo(file).absoluteFilePath());
     EXPECT_EQ(window.imageSizeText(), QStringLiteral("32 x 24 pixels"));
+
+    // Dropped elsewhere (the panels take no drops: the window gets them).
+    const QString other = PatternFile(QStringLiteral("studio-dropped-on-panel.png"), 20, 10);
+    files.setUrls({QUrl::fromLocalFile(other)});
+    QDragEnterEvent enterPanel(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enterPanel);
+    EXPECT_TRUE(enterPanel.isAccepted());
+    QDropEvent dropPanel(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &dropPanel);
+    EXPECT_EQ(window.imageSizeText(), QStringLiteral("20 x 10 pixels"));
 }
 
 TEST_F(StudioTest, AnEffectDialogOnScreen) {
