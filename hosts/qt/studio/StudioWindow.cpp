@@ -323,8 +323,12 @@ void StudioWindow::buildEditMenu() {
     addAction(m, QStringLiteral("edit.paste"), tr("&Paste"), [c] { c->Paste(); }, QKeySequence::Paste);
     addAction(m, QStringLiteral("edit.selectAll"), tr("Select &all"), [c] { c->SelectAll(); }, QKeySequence::SelectAll);
     m->addSeparator();
-    addAction(m, QStringLiteral("edit.accept"), tr("&Accept the shape"), [c] { c->Accept(); }, Qt::Key_Return);
-    addAction(m, QStringLiteral("edit.resetTrack"), tr("&Drop the shape"), [c] { c->ResetTrack(); }, Qt::Key_Escape);
+    // Return and Escape belong to the view: in a panel's field they keep their own meaning.
+    for (QAction* a : {addAction(m, QStringLiteral("edit.accept"), tr("&Accept the shape"), [c] { c->Accept(); }, Qt::Key_Return),
+                       addAction(m, QStringLiteral("edit.resetTrack"), tr("&Drop the shape"), [c] { c->ResetTrack(); }, Qt::Key_Escape)}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        m_view->addAction(a);
+    }
     // Everything edits the view's picture: after each action the window catches up.
     for (QAction* a : m->actions()) connect(a, &QAction::triggered, this, &StudioWindow::updateState);
     connect(m, &QMenu::aboutToShow, this, &StudioWindow::updateState);

@@ -262,8 +262,14 @@ TEST_F(StudioTest, ThePaletteChoosesToolsAndFollowsTheControl) {
     QCoreApplication::processEvents();
     window.grab().save(TestDir() + QStringLiteral("/studio-tool.png"));
     const std::vector<std::uint32_t> before = ImagePixels(c);
-    Action("edit.accept")->trigger();
+    // Return in the view accepts it.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_NE(ImagePixels(c), before);
+    Action("edit.undo")->trigger();
+    EXPECT_EQ(ImagePixels(c), before);
 }
 
 TEST_F(StudioTest, TheHistogramShowsTheControlsCounts) {
