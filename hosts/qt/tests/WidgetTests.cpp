@@ -318,5 +318,45 @@ TEST_F(WidgetTest, CopyAndPasteGoThroughTheSystemClipboard) {
     EXPECT_EQ(tool, 0);
 }
 
+// The freehand tools: the pencil paints its stroke at mouse-up; the brush's
+// preview follows the pointer where the display has it.
+TEST_F(WidgetTest, ThePencilPaintsWhenTheButtonGoesUp) {
+    Plain(100, 60);
+    c->put_PenColor(0x00FF00);  // OLE_COLOR green
+    c->put_PaintStatus(3);
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(161, 131));
+    QTest::mouseMove(&widget, QPoint(181, 131));
+    QTest::mouseMove(&widget, QPoint(201, 131));
+    EXPECT_EQ(ImagePixels(c), std::vector<std::uint32_t>(100 * 60, White));
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(201, 131));
+    const std::vector<std::uint32_t> after = ImagePixels(c);
+    const QPoint a = widget.imagePoint(QPoint(161, 131)), b = widget.imagePoint(QPoint(201, 131));
+    // The line's last pixel is the rasteriser's business; the run up to it is the pen's.
+    for (int x = a.x(); x < b.x(); ++x) EXPECT_EQ(after[static_cast<std::size_t>(a.y()) * 100 + x], 0xFF00FF00u) << x;
+    EXPECT_EQ(after[static_cast<std::size_t>(a.y() + 5) * 100 + a.x()], White);
+}
+
+TEST_F(WidgetTest, TheBrushPreviewFollowsThePointer) {
+    Plain(100, 60, 0xFF808080u);
+    c->put_PaintStatus(12);
+    EXPECT_EQ(widget.cursorKind(), 7);
+    auto differs = [&](QPoint p) {
+        const QImage frame = widget.frame();
+        int changed = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) changed += frame.pixel(p + QPoint(dx, dy)) != 0xFF808080u;
+        return changed;
+    };
+    const QPoint first(170, 140), second(230, 160);
+    QTest::mouseMove(&widget, first);
+    ASSERT_TRUE(WaitUntil([&] { return differs(first) > 0; }));
+    EXPECT_EQ(differs(second), 0);
+    QTest::mouseMove(&widget, second);
+    ASSERT_TRUE(WaitUntil([&] { return differs(second) > 0; }));
+    EXPECT_EQ(differs(first), 0);
+    // Nothing is painted by hovering.
+    EXPECT_EQ(ImagePixels(c), std::vector<std::uint32_t>(100 * 60, 0xFF808080u));
+}
+
 }  // namespace
 }  // namespace orv::qt
