@@ -5,33 +5,15 @@
 // UpdateView budget of 8 ms.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
-#include "control/Tavlen.h"
-#include "platform/com/ComPtr.h"
-#include "platform/ui/Headless.h"
+#include "bench/PhotoWindow.h"
 
 namespace {
 
 using namespace orv;
 
-constexpr int ClientW = 1920, ClientH = 1080;
 
-class Window {
+class Window : public bench::PhotoWindow {
 public:
-    Window() {
-        control.SetWindowSite(&site);
-        control.WindowProc(ui::WM_CREATE, 0, 0);
-        control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(ClientW, ClientH));
-        bench::LoadPhoto(control.Engine());
-        c->ZoomToFit();
-    }
-    ~Window() {
-        control.WindowProc(ui::WM_DESTROY, 0, 0);
-        control.SetWindowSite(nullptr);
-    }
-    void Send(ui::UINT message, int x, int y, ui::WPARAM buttons) {
-        control.WindowProc(message, buttons, ui::MakeLParam(x, y));
-    }
     // A box over the whole image frame, drawn with the mouse.
     void DrawBoxOverImage() {
         const ViewRect r = control.Engine().ImageViewRect();
@@ -39,10 +21,6 @@ public:
         Send(ui::WM_MOUSEMOVE, r.Left + r.Width - 1, r.Top + r.Height - 1, ui::MK_LBUTTON);
         Send(ui::WM_LBUTTONUP, r.Left + r.Width - 1, r.Top + r.Height - 1, 0);
     }
-
-    ComPtr<ITavlen> c = ComPtr<ITavlen>::Adopt(CTavlen::Create());
-    CTavlen& control = *static_cast<CTavlen*>(c.Get());
-    ui::HeadlessWindowSite site{ClientW, ClientH};
 };
 
 void TimeAccept(benchmark::State& state, LONG tool) {

@@ -5,35 +5,18 @@
 // the font, measures and draws the text again in the refresh.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
-#include "control/Tavlen.h"
-#include "platform/com/ComPtr.h"
-#include "platform/ui/Headless.h"
+#include "bench/PhotoWindow.h"
 #include "tracks/TextTrack.h"
 
 namespace {
 
 using namespace orv;
 
-constexpr int ClientW = 1920, ClientH = 1080;
+constexpr int ClientW = bench::PhotoWindow::ClientW, ClientH = bench::PhotoWindow::ClientH;
 constexpr const char* Line = "Pack my box with five dozen liquor jugs.";  // 40 characters
 
-class Window {
+class Window : public bench::PhotoWindow {
 public:
-    Window() {
-        control.SetWindowSite(&site);
-        control.WindowProc(ui::WM_CREATE, 0, 0);
-        control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(ClientW, ClientH));
-        bench::LoadPhoto(control.Engine());
-        c->ZoomToFit();
-    }
-    ~Window() {
-        control.WindowProc(ui::WM_DESTROY, 0, 0);
-        control.SetWindowSite(nullptr);
-    }
-    void Send(ui::UINT message, int x, int y, ui::WPARAM buttons) {
-        control.WindowProc(message, buttons, ui::MakeLParam(x, y));
-    }
     // The line placed and dragged into the middle of the view.
     void PlaceLine() {
         const Bstr text(Line);
@@ -44,10 +27,6 @@ public:
         Send(ui::WM_MOUSEMOVE, ClientW / 2, ClientH / 2, ui::MK_LBUTTON);
         Send(ui::WM_LBUTTONUP, ClientW / 2, ClientH / 2, 0);
     }
-
-    ComPtr<ITavlen> c = ComPtr<ITavlen>::Adopt(CTavlen::Create());
-    CTavlen& control = *static_cast<CTavlen*>(c.Get());
-    ui::HeadlessWindowSite site{ClientW, ClientH};
 };
 
 void TimeAcceptText(benchmark::State& state, BYTE size) {

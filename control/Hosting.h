@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "control/ITavlen.h"
+#include "platform/com/Embedded.h"
 #include "platform/com/Hosting.h"
 
 namespace orv {
@@ -30,13 +31,8 @@ public:
 private:
     // One embedded interface: its IUnknown is the control's.
     template <class Interface>
-    struct Part : Interface {
-        explicit Part(ControlHosting& h) : hosting(h) {}
-        HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
-            return hosting.m_owner.QueryInterface(riid, object);
-        }
-        ULONG ORV_STDCALL AddRef() override { return hosting.m_owner.AddRef(); }
-        ULONG ORV_STDCALL Release() override { return hosting.m_owner.Release(); }
+    struct Part : EmbeddedInterface<Interface> {
+        explicit Part(ControlHosting& h) : EmbeddedInterface<Interface>(h.m_owner), hosting(h) {}
         ControlHosting& hosting;
     };
 

@@ -13,6 +13,7 @@
 #include "control/Hosting.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ConnectionPoints.h"
+#include "platform/com/Embedded.h"
 #include "platform/com/Ole.h"
 #include "platform/ui/NativeWindow.h"
 
@@ -59,13 +60,8 @@ public:
 
 private:
     template <class Interface>
-    struct Part : Interface {
-        explicit Part(OleControl& c) : ole(c) {}
-        HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
-            return ole.m_identity.QueryInterface(riid, object);
-        }
-        ULONG ORV_STDCALL AddRef() override { return ole.m_identity.AddRef(); }
-        ULONG ORV_STDCALL Release() override { return ole.m_identity.Release(); }
+    struct Part : EmbeddedInterface<Interface> {
+        explicit Part(OleControl& c) : EmbeddedInterface<Interface>(c.m_identity), ole(c) {}
         OleControl& ole;
     };
 

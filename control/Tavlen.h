@@ -24,6 +24,8 @@
 
 namespace orv {
 
+class CImageTrack;
+
 // Colours cross the interface as OLE_COLOR (0x00BBGGRR) and are kept as ARGB32.
 // In: the top byte is ignored and the colour becomes opaque. Out: alpha is dropped.
 constexpr std::uint32_t ArgbFromOleColor(OLE_COLOR c, std::uint32_t alpha = 0xFF) {
@@ -372,6 +374,23 @@ private:
     std::uint64_t m_renderCount = 0;
     std::uint64_t m_updateRequests = 0;
 
+    // ------------------------------------------------------------ image stamps and the clipboard
+    // The image stamp track (tool 16); null when the control has none.
+    CImageTrack* StampTrack() const;
+    // Puts the stamp box at the image's top-left corner (never left of or
+    // above window point (1, 1)), at the size the stamp will have in the image.
+    void PlaceStamp();
+    // Accept of tool 16: the stamp drawn into the image, the track emptied.
+    void CommitStamp(CTrack& track);
+    // The puts of the style properties: change(style) on the stamp track's
+    // style, the stamp restyled, a refresh while tool 16 is active.
+    template <class Change>
+    HRESULT PutStampStyle(const Change& change);
+    // The selection's region of the current image into ClipboardBitmap, and
+    // that region (left, top, width, height) in image pixels; false, with
+    // nothing taken, when there is no image or no selection to take.
+    bool TakeRegion(img::Rect& region);
+
     // ------------------------------------------------------------ tools and the mouse
     ui::LRESULT OnLeftButtonDown(std::int32_t x, std::int32_t y);
     ui::LRESULT OnRightButtonDown(std::int32_t x, std::int32_t y);
@@ -380,8 +399,6 @@ private:
     bool NavigatorShown() const;
     // The window exists (between WM_CREATE and WM_DESTROY) and its site is set.
     bool HasLiveWindow() const { return m_hasWindow && m_site; }
-    // The freehand commit of tools 3, 7, 12, 15 and 19 at mouse-up.
-    void PaintFreehandStroke(std::int32_t code);
     // Draws the active tool's track into the current image (Accept).
     void CommitTrack();
     void CommitLine(CTrack& track);
@@ -397,6 +414,17 @@ private:
     void CommitText(CTrack& track);
     std::unique_ptr<view::Navigator> m_navigator;
     std::unique_ptr<view::RotateControls> m_rotateControls;
+
+    // ------------------------------------------------------------ freehand tools
+    // The commit of tools 3, 7, 12, 15 and 19 when the left button is
+    // released at (x, y): the stroke, the dots or the red-eye region painted
+    // into the image as one history step. The handler resets the track.
+    void PaintFreehandStroke(std::int32_t code, std::int32_t x, std::int32_t y);
+    void CommitPencil(CTrack& track);
+    void CommitSpray(CTrack& track);
+    void CommitBrushStroke(CTrack& track);
+    void CommitEraser(CTrack& track);
+    void CommitRedEye(CTrack& track);
 };
 
 }  // namespace orv

@@ -24,6 +24,7 @@ void CTavlen::CommitTrack() {
     CTrack* track = Track(m_paintStatus);
     if (!track) return;
     switch (m_paintStatus) {
+        case 16: CommitStamp(*track); break;
         case 1: CommitLine(*track); break;
         case 2: case 4: case 5: case 10: case 13: CommitPointList(*track); break;
         case 6: case 8: case 9: case 11: CommitBox(*track); break;

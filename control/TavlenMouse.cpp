@@ -20,12 +20,6 @@ constexpr std::int32_t BrushTool = 12;
 
 }  // namespace
 
-// ---------------------------------------------------------------- freehand tools
-
-// The freehand tools paint their stroke into the image here when the button
-// is released; until those tools are built nothing is painted.
-void CTavlen::PaintFreehandStroke(std::int32_t) {}
-
 // ---------------------------------------------------------------- switches
 
 void CTavlen::SetPaintStatus(std::int32_t code) {
@@ -271,7 +265,7 @@ ui::LRESULT CTavlen::OnLeftButtonUp(std::int32_t x, std::int32_t y) {
             if (!track || track->PointListEmpty()) return 0;
             [[fallthrough]];
         case view::Release::Commit:
-            PaintFreehandStroke(m_paintStatus);
+            PaintFreehandStroke(m_paintStatus, x, y);
             if (track) track->Reset();
             break;
         case view::Release::Rotate:

@@ -4,6 +4,7 @@
 
 #include "control/Tavlen.h"
 #include "tracks/BoxTracks.h"
+#include "tracks/FreehandTracks.h"
 #include "tracks/LineTrack.h"
 #include "tracks/MarkerTrack.h"
 #include "tracks/PointTracks.h"
@@ -31,6 +32,9 @@ void CTavlen::MakeTracks() {
     m_trackTable.Set(10, std::make_unique<CPolygonTrack>(m_pen, m_brush));
     m_trackTable.Set(13, std::make_unique<CBezierTrack>(m_pen));
 
+    // The image stamp.
+    m_trackTable.Set(16, std::make_unique<CImageTrack>());
+
     // The regions.
     m_trackTable.Set(17, std::make_unique<CRegionTrack>(m_pen));
     m_trackTable.Set(18, std::make_unique<CSelectionTrack>(m_pen));
@@ -41,6 +45,14 @@ void CTavlen::MakeTracks() {
 
     // The text.
     m_trackTable.Set(14, std::make_unique<CTextTrack>(m_brush));
+
+    // The freehand tools that paint at mouse-up. The eraser keeps the
+    // background colour new images have now, whatever is put later.
+    m_trackTable.Set(7, std::make_unique<CSprayTrack>(m_pen));
+    auto brush = std::make_unique<CStrokeTrack>(m_brush);
+    brush->HandlesVisible = false;
+    m_trackTable.Set(12, std::move(brush));
+    m_trackTable.Set(15, std::make_unique<CEraserTrack>(m_brush, m_engine.BitmapBackColor));
 
     // The rotate controls of tool 20 (with their captions) and the navigator.
     SetRotateControls(std::make_unique<view::CRotateControls>(m_engine));

@@ -249,6 +249,30 @@ public:
     void ImageStrokePolygon(const img::Point* points, std::int32_t count, const img::Pen* pen,
                             const img::Brush* brush, img::FillMode mode);
 
+    // ------------------------------------------------------------ freehand tools
+    // Blends the colour into pixel (x, y) of the current image, no history
+    // step: alpha 255 sets the pixel to the colour; any other alpha a moves
+    // each channel a / 255 of the way to the colour's (truncated) and makes
+    // the pixel opaque. A point outside the image changes nothing.
+    void BlendPixel(std::int32_t x, std::int32_t y, std::uint32_t colour);
+    // One history step, then BlendPixel at each point that lies inside the
+    // image, in order: a point listed twice is blended twice. False when
+    // there was no step (no image).
+    bool BlendPixels(const img::Point* points, std::int32_t count, std::uint32_t colour);
+    // One history step for a series of ImageStrokeLine and
+    // ImageStrokePolygon calls made by strokes. False when there was no step
+    // (strokes is not run), or when the strokes ran out of memory half-way
+    // (the step then holds the image as it was).
+    bool ImageStrokeSeries(FunctionRef<void()> strokes);
+    // Halves the red of the red pupil found in the rectangle: the bounding
+    // box of the strongly red pixels of the disc inscribed in the rectangle
+    // gives a disc, in which every pixel but the bright ones (all channels
+    // 140 or more, the highlight) loses half its red. Only the pixels of the
+    // rectangle and of the disc that lie inside the image are read and
+    // written. False when PushHistory fails; otherwise one history step,
+    // also when no red was found.
+    bool RedEye(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
     // Closes whatever pixel frame an abandoned operation left open: the locks
     // are released and the scratch image is dropped. Safe to call at any time.
     void CloseFrames() noexcept;

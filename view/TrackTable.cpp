@@ -1,6 +1,7 @@
 // The track slots of the drawing tools.
 #include "view/TrackTable.h"
 
+#include "tracks/FreehandTracks.h"
 #include "tracks/TextTrack.h"
 
 namespace orv::view {
@@ -42,6 +43,23 @@ void TrackTable::SetImageFrame(std::int32_t code, const ViewRect& frame) {
 void TrackTable::RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
                             std::int32_t clientHeight) {
     if (CTrack* track = At(code)) track->Remap(map, clientWidth, clientHeight);
+}
+
+void TrackTable::DrawSprayDots(img::Bitmap& backBuffer) {
+    constexpr std::int32_t sprayTool = 7;
+    if (auto* spray = dynamic_cast<CSprayTrack*>(At(sprayTool))) spray->DrawDots(backBuffer);
+}
+
+void TrackTable::DrawCursorPreview(std::int32_t code, img::Graphics& g, img::Point pointer) {
+    if (auto* stroke = dynamic_cast<CStrokeTrack*>(At(code))) stroke->DrawPreview(g, pointer);
+}
+
+void TrackTable::DrawStamp(img::Graphics& g, bool unzoomed) {
+    constexpr std::int32_t stampTool = 16;
+    auto* stamp = dynamic_cast<CImageTrack*>(At(stampTool));
+    if (!stamp) return;
+    if (unzoomed) stamp->Draw(g);
+    else stamp->DrawScaled(g);
 }
 
 void TrackTable::LayoutRotateControl(int part, const img::Rect& rect) {

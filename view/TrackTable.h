@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "tracks/StampTrack.h"
 #include "tracks/Track.h"
 #include "view/ToolDispatch.h"
 #include "view/ToolHooks.h"
@@ -25,6 +26,11 @@ public:
     void SetImageFrame(std::int32_t code, const ViewRect& frame) override;
     void RemapTrack(std::int32_t code, FunctionRef<IntPoint(IntPoint)> map, std::int32_t clientWidth,
                     std::int32_t clientHeight) override;
+    // The freehand tools: the spray's dots, the brush and eraser previews.
+    void DrawSprayDots(img::Bitmap& backBuffer) override;
+    void DrawCursorPreview(std::int32_t code, img::Graphics& g, img::Point pointer) override;
+    // The stamp track (code 16): drawn by itself unzoomed, stretched otherwise.
+    void DrawStamp(img::Graphics& g, bool unzoomed) override;
 
     // The widgets the hooks below reach; null: none. They must outlive their use.
     void SetNavigator(Navigator* navigator) { m_navigator = navigator; }

@@ -79,11 +79,7 @@ int main(int argc, char** argv) {
             const HRESULT hr =
                 server::CallServerExport(library, registering ? "DllRegisterServer" : "DllUnregisterServer", error);
             if (FAILED(hr)) {
-                if (error.empty()) {
-                    char code[16];
-                    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-                    error = code;
-                }
+                if (error.empty()) error = HresultToString(hr);
                 std::fprintf(stderr, "orvanta: %s %s failed: %s\n", registering ? "registering" : "unregistering",
                              library.c_str(), error.c_str());
                 return cli::ExitFailed;
@@ -147,9 +143,8 @@ int main(int argc, char** argv) {
         std::string error;
         const HRESULT hr = server::CreateInstanceByProgId(progId, IID_ITavlen, control.OutVoid(), &error);
         if (FAILED(hr) || !control) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-            std::fprintf(stderr, "orvanta: cannot create %s: %s (%s)\n", progId.c_str(), error.c_str(), code);
+            std::fprintf(stderr, "orvanta: cannot create %s: %s (%s)\n", progId.c_str(), error.c_str(),
+                         HresultToString(hr).c_str());
             // A name nothing is registered under is a mistake in the options.
             return hr == REGDB_E_CLASSNOTREG ? cli::ExitError : cli::ExitFailed;
         }

@@ -8,16 +8,6 @@
 
 namespace orv::cli {
 
-namespace {
-
-std::string HresultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-}  // namespace
-
 NativeDriver::NativeDriver(IUnknown* control) : m_control(ComPtr<IUnknown>::Share(control)) {}
 
 NativeDriver::~NativeDriver() { Destroy(); }
@@ -37,7 +27,7 @@ Outcome NativeDriver::Activate(int width, int height) {
     if (FAILED(hr)) {
         Destroy();
         if (hr == E_NOTIMPL) return {ExitNotBuilt, "activation in place is not built yet"};
-        return {ExitFailed, "the control could not be activated in place (" + HresultText(hr) + ")"};
+        return {ExitFailed, "the control could not be activated in place (" + HresultToString(hr) + ")"};
     }
     ui::WindowHandle window = nullptr;
     if (SUCCEEDED(m_object->QueryInterface(IID_IOleInPlaceObject, m_inPlace.OutVoid())) && m_inPlace)
@@ -46,7 +36,7 @@ Outcome NativeDriver::Activate(int width, int height) {
         hr = E_NOINTERFACE;
     if (FAILED(hr) || !window) {
         Destroy();
-        return {ExitFailed, "the control, activated in place, gives no window of its own (" + HresultText(hr) + ")"};
+        return {ExitFailed, "the control, activated in place, gives no window of its own (" + HresultToString(hr) + ")"};
     }
     m_window = window;
     return {};
@@ -62,7 +52,7 @@ Outcome NativeDriver::Window(int width, int height) {
         m_host->SetClientSize(width, height);
         m_site->SetPosition(position);
         const HRESULT hr = m_inPlace->SetObjectRects(&position, &position);
-        if (FAILED(hr)) return {ExitFailed, "the control refused its new rectangle (" + HresultText(hr) + ")"};
+        if (FAILED(hr)) return {ExitFailed, "the control refused its new rectangle (" + HresultToString(hr) + ")"};
     }
     ui::ProcessPendingMessages();
     // The window system paints a window it has just shown or sized, when it

@@ -160,11 +160,6 @@ std::string Source(const Token& t) {
     return t.text;
 }
 
-std::string HresultText(HRESULT hr) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-    return buf;
-}
 
 // A scalar token as a VARIANT: numbers as VT_I4 or VT_R8, True/False as
 // VT_BOOL, Null as VT_NULL, anything else as a string. False for a number
@@ -519,7 +514,7 @@ Outcome ScriptRunner::RunCall(const std::string& name, std::vector<Token>& args,
     if (hr == DISP_E_BADPARAMCOUNT) return {ExitError, "wrong number of arguments for " + canonical};
     if (hr == DISP_E_MEMBERNOTFOUND) return {ExitError, canonical + " cannot be called this way"};
     if (FAILED(hr))
-        return {IsStatementError(hr) ? ExitError : ExitFailed, canonical + " failed with " + HresultText(hr)};
+        return {IsStatementError(hr) ? ExitError : ExitFailed, canonical + " failed with " + HresultToString(hr)};
     if (print) {
         std::fprintf(m_out, "%s\n", FormatResult(result).c_str());
         return {};
@@ -560,7 +555,7 @@ Outcome ScriptRunner::RunPut(const std::string& name, Token& value) {
         return {ExitError, "value (" + value.text + ") " + (hr == DISP_E_OVERFLOW ? "is out of range" : "does not convert") +
                                " for " + member->Name};
     if (FAILED(hr))
-        return {IsStatementError(hr) ? ExitError : ExitFailed, member->Name + std::string(" failed with ") + HresultText(hr)};
+        return {IsStatementError(hr) ? ExitError : ExitFailed, member->Name + std::string(" failed with ") + HresultToString(hr)};
     return {};
 }
 

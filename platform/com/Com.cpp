@@ -57,6 +57,12 @@ void ReleaseMedium(STGMEDIUM* medium) {
     medium->pUnkForRelease = nullptr;
 }
 
+std::string HresultToString(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
 std::string GuidToString(const GUID& g) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,

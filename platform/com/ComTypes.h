@@ -90,6 +90,7 @@ using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;
 std::string GuidToString(const GUID& g);  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+std::string HresultToString(HRESULT hr);   // "0x8007000E"
 // Reads that form back, hexadecimal digits in either case; false for
 // anything else (no braces, a digit missing, text after the brace).
 bool GuidFromString(std::string_view text, GUID* guid);

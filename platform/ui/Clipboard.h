@@ -5,7 +5,9 @@
 // format needs it open too, as on the system; asking whether a format is
 // there does not. MemoryClipboard is an in-process one for tests and the
 // scripting host; a window system's clipboard stands behind the others.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,9 +22,10 @@ constexpr unsigned CF_DIB = 8;   // a packed DIB: BITMAPINFOHEADER or larger, ma
 
 // A packed DIB of a bitmap (RGB24 or ARGB32, colour only): a 40-byte
 // BITMAPINFOHEADER for 24 bits per pixel, uncompressed, no colour table, then
-// the rows bottom row first, each padded to a multiple of 4 bytes. Empty when
-// the bitmap cannot be read.
-std::vector<std::uint8_t> PackDib24(const img::Bitmap& bitmap);
+// the rows bottom row first, each padded to a multiple of 4 bytes, then
+// spareBytes zero bytes (the clipboard's block has 4 after the rows). Empty
+// when the bitmap cannot be read.
+std::vector<std::uint8_t> PackDib24(const img::Bitmap& bitmap, std::size_t spareBytes = 0);
 
 class Clipboard {
 public:
@@ -38,6 +41,10 @@ public:
     virtual bool SetData(unsigned format, std::vector<std::uint8_t> data) = 0;
     // Copies one format's data out; false when not open or the format is not there.
     virtual bool GetData(unsigned format, std::vector<std::uint8_t>& data) const = 0;
+    // Hands one format's data to read(data, size), in place where the
+    // clipboard can (a large image is not copied first); false, without a
+    // call, when not open or the format is not there.
+    virtual bool ReadData(unsigned format, const std::function<void(const std::uint8_t*, std::size_t)>& read) const;
     virtual bool IsFormatAvailable(unsigned format) const = 0;
 
     // Open, empty, put one format, close: what a program does to put data on it.
@@ -55,6 +62,7 @@ public:
     bool Empty() override;
     bool SetData(unsigned format, std::vector<std::uint8_t> data) override;
     bool GetData(unsigned format, std::vector<std::uint8_t>& data) const override;
+    bool ReadData(unsigned format, const std::function<void(const std::uint8_t*, std::size_t)>& read) const override;
     bool IsFormatAvailable(unsigned format) const override { return m_data.count(format) != 0; }
 
     // Another program holding it: Open fails until Unlock.

@@ -531,7 +531,11 @@ TEST_F(Mouse, FreehandReleaseResetsTheTrack) {
         log.clear();
         auto requests = control.UpdateRequests();
         Up(5, 5);
-        EXPECT_EQ(log, std::vector<std::string>{"track: reset"});
+        // The spray and the red-eye region take the release before their commit.
+        const bool takesRelease = tool == 7 || tool == 19;
+        const std::vector<std::string> calls =
+            takesRelease ? std::vector<std::string>{"track: up 5 5", "track: reset"} : std::vector<std::string>{"track: reset"};
+        EXPECT_EQ(log, calls);
         EXPECT_EQ(control.UpdateRequests(), requests + 1);
         // The brush and eraser with no points stop at once: no reset, no refresh.
         track.pointListEmpty = true;

@@ -12,16 +12,6 @@
 
 namespace orv::server {
 
-namespace {
-
-std::string HresultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-}  // namespace
-
 HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** object, std::string* error) {
     auto fail = [&](HRESULT hr, const std::string& why) {
         if (error) *error = why;
@@ -51,7 +41,7 @@ HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ob
         if (hr == static_cast<HRESULT>(CO_E_DLLNOTFOUND))
             return fail(hr, name + ": its server cannot be loaded");
         if (hr == static_cast<HRESULT>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)))
-            return fail(CO_E_DLLNOTFOUND, name + ": its server cannot be loaded (" + HresultText(hr) + ")");
+            return fail(CO_E_DLLNOTFOUND, name + ": its server cannot be loaded (" + HresultToString(hr) + ")");
         if (hr == static_cast<HRESULT>(CO_E_ERRORINDLL))
             return fail(hr, name + ": its server has no DllGetClassObject");
         return fail(hr, name + " could not be created");

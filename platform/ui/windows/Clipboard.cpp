@@ -95,6 +95,29 @@ bool SystemClipboard::GetData(unsigned format, std::vector<std::uint8_t>& data) 
     return true;
 }
 
+bool SystemClipboard::ReadData(unsigned format,
+                               const std::function<void(const std::uint8_t*, std::size_t)>& read) const {
+    if (format == CF_TEXT) return Clipboard::ReadData(format, read);
+    if (!m_open) return false;
+    HANDLE block = GetClipboardData(SystemFormat(format));
+    if (!block) return false;
+    // The block may be larger than what was put in it; readers of a format
+    // know its length from its contents.
+    const SIZE_T size = GlobalSize(block);
+    const void* p = size ? GlobalLock(block) : nullptr;
+    if (size && !p) return false;
+    // The block is unlocked however the reader ends.
+    struct Unlock {
+        HANDLE block;
+        const void* p;
+        ~Unlock() {
+            if (p) GlobalUnlock(block);
+        }
+    } unlock{block, p};
+    read(static_cast<const std::uint8_t*>(p), size);
+    return true;
+}
+
 bool SystemClipboard::IsFormatAvailable(unsigned format) const {
     return IsClipboardFormatAvailable(SystemFormat(format)) != 0;
 }

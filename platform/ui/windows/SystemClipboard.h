@@ -24,6 +24,8 @@ public:
     bool Empty() override;
     bool SetData(unsigned format, std::vector<std::uint8_t> data) override;
     bool GetData(unsigned format, std::vector<std::uint8_t>& data) const override;
+    // Any format but text is read straight from the locked block.
+    bool ReadData(unsigned format, const std::function<void(const std::uint8_t*, std::size_t)>& read) const override;
     bool IsFormatAvailable(unsigned format) const override;
 
 private:
