@@ -13,9 +13,7 @@
 #include <stdexcept>
 
 #include "bench/BenchSupport.h"
-#include "control/Tavlen.h"
-#include "platform/com/ComPtr.h"
-#include "platform/ui/Headless.h"
+#include "bench/PhotoWindow.h"
 
 namespace {
 
@@ -29,27 +27,17 @@ void ApplyRotation30(benchmark::State& state) {
 }
 BENCHMARK(ApplyRotation30)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-constexpr int ClientW = 1920, ClientH = 1080;
-
 void TimeViewWithNavigator(benchmark::State& state, double zoom) {
-    ComPtr<ITavlen> c = ComPtr<ITavlen>::Adopt(CTavlen::Create());
-    auto& control = *static_cast<CTavlen*>(c.Get());
-    ui::HeadlessWindowSite site(ClientW, ClientH);
-    control.SetWindowSite(&site);
-    control.WindowProc(ui::WM_CREATE, 0, 0);
-    control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(ClientW, ClientH));
-    bench::LoadPhoto(control.Engine());
-    CImageEngine& e = control.Engine();
+    bench::PhotoWindow w;
+    CImageEngine& e = w.control.Engine();
     e.SetZoom(zoom);
-    e.ViewCentre = {ClientW / 2 + 300, ClientH / 2 - 200};
+    e.ViewCentre = {bench::PhotoWindow::ClientW / 2 + 300, bench::PhotoWindow::ClientH / 2 - 200};
     if (!e.OverflowX && !e.OverflowY) state.SkipWithError("the photo fits the window: no navigator");
-    control.UpdateView();  // warm up
-    const std::uint64_t before = site.PresentCount();
-    bench::TimeBesideMemcpy(state, control.BackBuffer()->ByteSize(), [&] { control.UpdateView(); });
-    if (site.PresentCount() == before) state.SkipWithError("nothing was presented");
+    w.control.UpdateView();  // warm up
+    const std::uint64_t before = w.site.PresentCount();
+    bench::TimeBesideMemcpy(state, w.control.BackBuffer()->ByteSize(), [&] { w.control.UpdateView(); });
+    if (w.site.PresentCount() == before) state.SkipWithError("nothing was presented");
     state.counters["zoom"] = e.Zoom;
-    control.WindowProc(ui::WM_DESTROY, 0, 0);
-    control.SetWindowSite(nullptr);
 }
 
 void UpdateViewNavigatorZoomOne(benchmark::State& state) { TimeViewWithNavigator(state, 1.0); }
