@@ -128,12 +128,14 @@ if(ORVANTA_HOST_ORVANTA)
     list(APPEND ORVANTA_RESOURCE_FILES ${ORVANTA_GENERATED}/${target})
   endforeach()
 
-  # The cursors go into the programs that link the control's window code
-  # too (orvanta.exe, the window tests), so they show the control's shapes.
+  # The cursors and the slider's thumb go into the programs that link the
+  # control's code too (orvanta.exe, the test suite, the window tests), so
+  # they show the control's shapes.
   set(ORVANTA_CURSORS_RC ${ORVANTA_GENERATED}/Cursors.rc)
   configure_file(resources/Cursors.rc.in ${ORVANTA_CURSORS_RC} @ONLY)
   set_source_files_properties(${ORVANTA_CURSORS_RC} PROPERTIES OBJECT_DEPENDS "${ORVANTA_RESOURCE_FILES}")
   target_sources(orvanta PRIVATE ${ORVANTA_CURSORS_RC})
+  target_sources(OrvantaTests PRIVATE ${ORVANTA_CURSORS_RC})
 
   set(ORVANTA_SOURCE ${CMAKE_CURRENT_SOURCE_DIR})
   configure_file(resources/Orvanta.rc.in ${ORVANTA_GENERATED}/Orvanta.rc @ONLY)

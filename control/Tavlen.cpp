@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/com/Server.h"
+#include "platform/ui/Pictures.h"
 #include "view/ViewRender.h"
 
 namespace orv {
@@ -13,6 +14,9 @@ const IID IID_ITavlen = {0x6C1E0A52, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x
 const IID DIID__ITavlenEvents = {0x6C1E0A53, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
 const CLSID CLSID_Tavlen = {0x6C1E0A54, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
 const GUID LIBID_OrvantaLib = {0x6C1E0A51, 0x3B7D, 0x4E29, {0x9A, 0x1F, 0x52, 0x0D, 0x8B, 0x44, 0x17, 0xC3}};
+
+// The module's bitmap resource of the rotate slider's thumb.
+constexpr int RotateThumbBitmap = 205;
 
 // Every live control keeps the server loaded.
 CTavlen::CTavlen() { server::Lock(); }
@@ -59,6 +63,10 @@ HRESULT CTavlen::FinalConstruct() {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    // The slider's thumb, bitmap 205 of the module; without it the slider
+    // is only its panel.
+    std::unique_ptr<img::Bitmap> thumb = ui::LoadModuleBitmap(RotateThumbBitmap);
+    if (thumb && thumb->Width() >= 1 && thumb->Height() >= 1) m_rotateControls->SetThumb(std::move(thumb));
     m_clipboardBitmap.reset();
     m_updateSuspended = false;
     return S_OK;
@@ -74,6 +82,7 @@ void CTavlen::FinalRelease() {
     m_engine.Empty();
     m_brush.Release();
     m_pen.Release();
+    if (m_rotateControls) m_rotateControls->SetThumb(nullptr);
     m_clipboardBitmap.reset();
     std::vector<std::string>().swap(m_fonts.Names);
 }

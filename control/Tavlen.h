@@ -308,8 +308,16 @@ public:
     // are set, the tracks also take the resets, bounds and drawing of the view.
     void SetTrack(std::int32_t code, std::unique_ptr<CTrack> track) { m_trackTable.Set(code, std::move(track)); }
     CTrack* Track(std::int32_t code) const { return m_trackTable.At(code); }
-    void SetNavigator(std::unique_ptr<view::Navigator> navigator) { m_navigator = std::move(navigator); }
-    void SetRotateControls(std::unique_ptr<view::RotateControls> controls) { m_rotateControls = std::move(controls); }
+    void SetNavigator(std::unique_ptr<view::Navigator> navigator) {
+        m_navigator = std::move(navigator);
+        m_trackTable.SetNavigator(m_navigator.get());
+    }
+    void SetRotateControls(std::unique_ptr<view::RotateControls> controls) {
+        m_rotateControls = std::move(controls);
+        m_trackTable.SetRotateControls(m_rotateControls.get());
+    }
+    view::Navigator* Navigator() const { return m_navigator.get(); }
+    view::RotateControls* RotateControls() const { return m_rotateControls.get(); }
     std::int32_t CursorCode() const { return m_cursorCode; }
     bool MouseCaptured() const { return m_mouseCaptured; }
 

@@ -66,8 +66,11 @@ void CTavlen::ReleaseMouse() {
     m_mouseCaptured = false;
 }
 
+// The navigator takes the mouse only while it is drawn: not while the rotate
+// tool, whose buttons lie where it would be, is active.
 bool CTavlen::NavigatorShown() const {
-    return (m_engine.OverflowX || m_engine.OverflowY) && m_navigator && m_navigator->Visible();
+    return (m_engine.OverflowX || m_engine.OverflowY) && m_paintStatus != view::RotateTool && m_navigator &&
+           m_navigator->Visible();
 }
 
 // ---------------------------------------------------------------- handlers

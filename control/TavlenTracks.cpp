@@ -10,6 +10,8 @@
 #include "tracks/PointTracks.h"
 #include "tracks/RegionTracks.h"
 #include "tracks/TextTrack.h"
+#include "view/Navigator.h"
+#include "view/RotateControls.h"
 
 namespace orv {
 
@@ -51,6 +53,10 @@ void CTavlen::MakeTracks() {
     brush->HandlesVisible = false;
     m_trackTable.Set(12, std::move(brush));
     m_trackTable.Set(15, std::make_unique<CEraserTrack>(m_brush, m_engine.BitmapBackColor));
+
+    // The rotate controls of tool 20 (with their captions) and the navigator.
+    SetRotateControls(std::make_unique<view::CRotateControls>(m_engine));
+    SetNavigator(std::make_unique<view::CScrollWindow>(m_pen));
 }
 
 HRESULT ORV_STDCALL CTavlen::SelectAll() {

@@ -154,6 +154,10 @@ public:
     void RotateFlip(std::int32_t type);
     void ScaleImage(double scaleX, double scaleY);
     void CropImage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // Turns the current image by RotateAngle as one history step, exactly as
+    // the rotated preview shows it in the image's own rectangle (turned,
+    // enlarged to cover, cropped to the old size). False without a step.
+    bool ApplyRotation();
     // channel: 2 red, 1 green, 0 blue (the byte of the pixel), or -1 for luminance.
     // False when there is no image; the counts are left in Histogram.
     bool ComputeHistogram(int channel);

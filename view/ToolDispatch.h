@@ -7,6 +7,7 @@
 // the view (tool 0 and every negative code). The table below says, per tool
 // code, which track operation each handler calls and what follows it.
 #include <cstdint>
+#include <memory>
 
 #include "engine/ImageEngine.h"
 
@@ -83,6 +84,16 @@ public:
     virtual bool DragTo(std::int32_t x, std::int32_t y, IntPoint& imageTopLeft) = 0;
     // The button-up: in the close box the navigator hides, else the drag ends.
     virtual void ButtonUp(std::int32_t x, std::int32_t y) = 0;
+    // ScrollWindowVisible, and ScrollWindowColor as ARGB.
+    virtual void SetVisible(bool visible) = 0;
+    virtual std::uint32_t Colour() const = 0;
+    virtual void SetColour(std::uint32_t argb) = 0;
+    // What the view asks of it: the window size after a resize, the view
+    // rectangle taken from the view just before a drawing, and the drawing
+    // with the current image (null when there is none) at the zoom.
+    virtual void SetWindowSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual void UpdateViewRect(const CImageEngine& /*engine*/) {}
+    virtual void Draw(img::Graphics& /*g*/, const img::Bitmap* /*image*/, double /*zoom*/) {}
 };
 
 // The angle slider and the APPLY and CANCEL buttons of the rotate tool.
@@ -103,6 +114,12 @@ public:
     // A slider drag: whether the angle moved (the label follows it).
     virtual bool SliderDrag(std::int32_t x, std::int32_t y) = 0;
     virtual void ButtonUp() = 0;
+    // What the view and the life cycle ask of them: the rectangle of one
+    // control (0 angle label, 1 slider, 2 APPLY, 3 CANCEL) after a resize,
+    // the drawing, and the slider's thumb picture (null: none).
+    virtual void Layout(int /*part*/, const img::Rect& /*rect*/) {}
+    virtual void Draw(img::Graphics& /*g*/) {}
+    virtual void SetThumb(std::unique_ptr<img::Bitmap> /*thumb*/) {}
 };
 
 }  // namespace orv::view

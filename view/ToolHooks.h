@@ -48,6 +48,8 @@ public:
     // into its rectangle and its selection frame follows.
     virtual void DrawStamp(img::Graphics& /*g*/, bool /*unzoomed*/) {}
     virtual void DrawRotateControls(img::Graphics& /*g*/) {}
+    // The navigator's view rectangle follows the view, just before it is drawn.
+    virtual void UpdateNavigatorRect(const CImageEngine& /*engine*/) {}
     // The navigator with the current image (null when the history is empty)
     // at the zoom; it draws nothing while hidden.
     virtual void DrawNavigator(img::Graphics& /*g*/, const img::Bitmap* /*image*/, double /*zoom*/) {}

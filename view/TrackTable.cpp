@@ -62,4 +62,24 @@ void TrackTable::DrawStamp(img::Graphics& g, bool unzoomed) {
     else stamp->DrawScaled(g);
 }
 
+void TrackTable::LayoutRotateControl(int part, const img::Rect& rect) {
+    if (m_rotateControls) m_rotateControls->Layout(part, rect);
+}
+
+void TrackTable::SetNavigatorWindowSize(std::int32_t width, std::int32_t height) {
+    if (m_navigator) m_navigator->SetWindowSize(width, height);
+}
+
+void TrackTable::DrawRotateControls(img::Graphics& g) {
+    if (m_rotateControls) m_rotateControls->Draw(g);
+}
+
+void TrackTable::UpdateNavigatorRect(const CImageEngine& engine) {
+    if (m_navigator) m_navigator->UpdateViewRect(engine);
+}
+
+void TrackTable::DrawNavigator(img::Graphics& g, const img::Bitmap* image, double zoom) {
+    if (m_navigator) m_navigator->Draw(g, image, zoom);
+}
+
 }  // namespace orv::view

@@ -1,7 +1,8 @@
 #pragma once
 // The track objects of the drawing tools, one slot per tool code, behind the
 // tool hooks of the view: resets, window bounds and drawing reach the track
-// of the code. A slot without a track does nothing.
+// of the code. A slot without a track does nothing. The navigator and the
+// rotate controls (owned by the control) take their layout and drawing here.
 #include <array>
 #include <memory>
 
@@ -31,8 +32,19 @@ public:
     // The stamp track (code 16): drawn by itself unzoomed, stretched otherwise.
     void DrawStamp(img::Graphics& g, bool unzoomed) override;
 
+    // The widgets the hooks below reach; null: none. They must outlive their use.
+    void SetNavigator(Navigator* navigator) { m_navigator = navigator; }
+    void SetRotateControls(RotateControls* controls) { m_rotateControls = controls; }
+    void LayoutRotateControl(int part, const img::Rect& rect) override;
+    void SetNavigatorWindowSize(std::int32_t width, std::int32_t height) override;
+    void DrawRotateControls(img::Graphics& g) override;
+    void UpdateNavigatorRect(const CImageEngine& engine) override;
+    void DrawNavigator(img::Graphics& g, const img::Bitmap* image, double zoom) override;
+
 private:
     std::array<std::unique_ptr<CTrack>, ToolCodeCount> m_tracks;
+    Navigator* m_navigator = nullptr;
+    RotateControls* m_rotateControls = nullptr;
 };
 
 }  // namespace orv::view

@@ -2,54 +2,9 @@
 // tool overlay and navigator, all drawn into the back buffer.
 #include "view/ViewRender.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace orv::view {
-
-namespace {
-
-struct PointD {
-    double X, Y;
-};
-
-// Distance of (u, v) from the line through p and q.
-double DistanceFromLine(PointD p, PointD q, double u, double v) {
-    double la = q.Y - p.Y;
-    double lb = p.X - q.X;
-    double lc = -(p.X * la) - lb * p.Y;
-    const double n = std::sqrt(la * la + lb * lb);
-    la /= n;
-    lb /= n;
-    lc /= n;
-    return std::abs(la * u + lb * v + lc);
-}
-
-}  // namespace
-
-img::Matrix RotatedPreviewTransform(const ViewRect& rect, float angle) {
-    const std::int32_t x = rect.Left, y = rect.Top, W = rect.Width, H = rect.Height;
-    const std::int32_t cx = x + W / 2, cy = y + H / 2;
-    const double b = angle * -0.017453292500000002;
-    const double s_ = std::sin(b), c_ = std::cos(b);
-    auto P = [&](double dx, double dy) { return PointD{dx * c_ - dy * s_ + cx, dx * s_ + dy * c_ + cy}; };
-    const PointD p1 = P(x - cx, y - cy);
-    const PointD p2 = P(double(x) + W - cx, y - cy);
-    const PointD p3 = P(x - cx, double(y) + H - cy);
-    const double d1 = DistanceFromLine(p1, p2, x, y);
-    const double s1 = 2 * d1 / H + 1;
-    const double d2 = DistanceFromLine(p1, p3, x, double(y) + H);
-    const double s2 = 2 * d2 / W + 1;
-    const float s = static_cast<float>(s1 > s2 ? s1 : s2);
-    const float t = 1 - s;
-    img::Matrix m;
-    m.Reset();
-    m.Translate(x * t, y * t);
-    m.Translate(W * t * 0.5f, H * t * 0.5f);
-    m.Scale(s, s);
-    m.RotateAt(angle, img::PointF{static_cast<float>(cx), static_cast<float>(cy)});
-    return m;
-}
 
 void RenderImage(const CImageEngine& engine, img::Graphics& g) {
     const img::Bitmap* image = engine.CurrentImage();
@@ -118,8 +73,10 @@ void RenderView(const CImageEngine& engine, img::Bitmap& backBuffer, const ViewS
     g.Clear(state.BackColor1);
     RenderImage(engine, g);
     DrawToolOverlay(engine, backBuffer, g, state, tools);
-    if ((engine.OverflowX || engine.OverflowY) && state.PaintStatus != 20)
+    if ((engine.OverflowX || engine.OverflowY) && state.PaintStatus != 20) {
+        tools.UpdateNavigatorRect(engine);
         tools.DrawNavigator(g, engine.CurrentImage(), engine.Zoom);
+    }
 }
 
 }  // namespace orv::view

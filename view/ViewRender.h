@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ImageEngine.h"
+#include "engine/Rotation.h"
 #include "platform/imaging/Graphics.h"
 #include "tracks/ToolSettings.h"
 #include "view/ToolHooks.h"
@@ -15,10 +16,9 @@ namespace orv::view {
 // nothing when the history is empty or the view is under 16 pixels on a side.
 void RenderImage(const CImageEngine& engine, img::Graphics& g);
 
-// The world transform of the rotated preview for the image rectangle r and
-// the angle in degrees: the rotation about the centre of r, then the scaling
-// about that centre that makes the turned image cover r again.
-img::Matrix RotatedPreviewTransform(const ViewRect& r, float angle);
+// The world transform of the rotated preview (engine/Rotation.h), which
+// ApplyRotation shares.
+using orv::RotatedPreviewTransform;
 
 struct ViewState {
     std::uint32_t BackColor1 = 0xFF00008Bu;

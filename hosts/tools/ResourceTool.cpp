@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Cursors.h"
+#include "platform/ui/Pictures.h"
 
 namespace {
 
@@ -64,62 +64,33 @@ int Nearest16(std::uint32_t rgb) {
     return best;
 }
 
-// A picture's rows as 0xRRGGBB, top first.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> rgb;
-};
+using Picture = orv::ui::PictureImage;
 
 bool ReadPicture(const std::string& path, Picture& p, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return error = "cannot read " + path, false;
-    std::string line;
-    if (!std::getline(in, line) || line != "orvanta-picture 1") return error = path + ": not a picture file", false;
-    std::map<char, std::uint32_t> colours;
-    std::vector<std::string> rows;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "size" && rows.empty()) {
-            words >> p.w >> p.h;
-        } else if (word == "colour" && rows.empty()) {
-            std::string key, hex;
-            words >> key >> hex;
-            if (key.size() != 1 || hex.size() != 6) return error = path + ": bad colour line: " + line, false;
-            colours[key[0]] = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
-        } else {
-            rows.push_back(line);
-        }
-    }
-    if (p.w < 1 || p.h < 1 || static_cast<int>(rows.size()) != p.h) return error = path + ": rows do not match the size", false;
-    for (const std::string& row : rows) {
-        if (static_cast<int>(row.size()) != p.w) return error = path + ": a row of the wrong width: " + row, false;
-        for (const char c : row) {
-            const auto it = colours.find(c);
-            if (it == colours.end()) return error = path + ": no colour for '" + std::string(1, c) + "'", false;
-            p.rgb.push_back(it->second);
-        }
-    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    if (!orv::ui::ParsePicture(text.str(), p, &why)) return error = path + ": " + why, false;
     return true;
 }
 
 std::vector<std::uint8_t> Bitmap(const Picture& p, int bits) {
-    const std::size_t row = RowBytes(p.w, bits);
-    const std::uint32_t image = static_cast<std::uint32_t>(row * static_cast<std::size_t>(p.h));
+    const std::size_t row = RowBytes(p.Width, bits);
+    const std::uint32_t image = static_cast<std::uint32_t>(row * static_cast<std::size_t>(p.Height));
     const int colours = bits == 4 ? 16 : 0;
     std::vector<std::uint8_t> out{'B', 'M'};
     const std::uint32_t offset = 14 + 40 + 4 * colours;
     Put32(out, offset + image);
     Put32(out, 0);
     Put32(out, offset);
-    PutInfoHeader(out, p.w, p.h, bits, image, colours);
+    PutInfoHeader(out, p.Width, p.Height, bits, image, colours);
     for (int i = 0; i < colours; ++i) PutRgbQuad(out, Vga[i]);
-    for (int y = p.h - 1; y >= 0; --y) {  // bottom-up
+    for (int y = p.Height - 1; y >= 0; --y) {  // bottom-up
         std::vector<std::uint8_t> bytes(row, 0);
-        for (int x = 0; x < p.w; ++x) {
-            const std::uint32_t c = p.rgb[static_cast<std::size_t>(y) * p.w + x];
+        for (int x = 0; x < p.Width; ++x) {
+            const std::uint32_t c = p.Rgb[static_cast<std::size_t>(y) * p.Width + x];
             if (bits == 4) {
                 bytes[x / 2] |= static_cast<std::uint8_t>(Nearest16(c) << (x % 2 ? 0 : 4));
             } else {

@@ -50,7 +50,16 @@ void ConvertRows(const std::uint8_t* src, int srcStride, PixelFormat srcFormat, 
     }
 }
 
+// Version numbers of bitmap contents, never handed out twice.
+std::atomic<std::uint64_t> g_nextVersion{1};
+
 }  // namespace
+
+std::uint64_t Bitmap::ContentVersion() const {
+    if (m_touched.exchange(false, std::memory_order_relaxed) || m_version == 0)
+        m_version = g_nextVersion.fetch_add(1, std::memory_order_relaxed);
+    return m_version;
+}
 
 void Bitmap::SetPixelLimit(std::uint64_t pixels) { g_pixelLimit = pixels; }
 std::uint64_t Bitmap::PixelLimit() { return g_pixelLimit; }
@@ -113,11 +122,14 @@ Status Bitmap::LockBits(LockMode mode, PixelFormat format, BitmapData* data) {
     m_locked = true;
     m_lockMode = mode;
     m_lockFormat = format;
+    if (static_cast<int>(mode) & static_cast<int>(LockMode::Write)) Touch();
     return Status::Ok;
 }
 
 Status Bitmap::UnlockBits(BitmapData* data) {
     if (!m_locked || !data) return Status::WrongState;
+    // What was written through the lock counts, however long it was held.
+    if (static_cast<int>(m_lockMode) & static_cast<int>(LockMode::Write)) Touch();
     if (m_lockBuffer) {
         if (static_cast<int>(m_lockMode) & static_cast<int>(LockMode::Write))
             ConvertRows(m_lockBuffer, data->Stride, m_lockFormat, m_bits, m_stride, m_format, m_width, m_height);
@@ -142,6 +154,7 @@ Status Bitmap::GetPixel(int x, int y, std::uint32_t* argb) const {
 
 Status Bitmap::SetPixel(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return Status::InvalidParameter;
+    Touch();
     std::uint8_t* p = m_bits + static_cast<std::size_t>(y) * m_stride;
     if (m_format == PixelFormat::Argb32) {
         std::memcpy(p + 4 * static_cast<std::size_t>(x), &argb, 4);
@@ -209,6 +222,7 @@ Status Bitmap::RotateFlipInto(const Bitmap& src, int type, Bitmap& dst) {
     int nw = 0, nh = 0;
     RotatedSize(type, src.m_width, src.m_height, &nw, &nh);
     if (dst.m_width != nw || dst.m_height != nh || dst.m_format != src.m_format) return Status::InvalidParameter;
+    dst.Touch();
     if (src.m_format == PixelFormat::Argb32)
         TurnPixels<std::uint32_t>(src.m_bits, src.m_stride, src.m_width, src.m_height, type, dst.m_bits, dst.m_stride, nw, nh);
     else
@@ -226,6 +240,7 @@ Status Bitmap::RotateFlip(int type) {
     if (!turned) return Status::OutOfMemory;
     RotateFlipInto(*this, type, *turned);
     std::swap(m_bits, turned->m_bits);
+    Touch();
     m_width = nw;
     m_height = nh;
     m_stride = turned->m_stride;
@@ -236,6 +251,8 @@ bool Bitmap::SwapBits(Bitmap& a, Bitmap& b) {
     if (a.m_width != b.m_width || a.m_height != b.m_height || a.m_format != b.m_format || a.m_locked || b.m_locked)
         return false;
     std::swap(a.m_bits, b.m_bits);
+    a.Touch();
+    b.Touch();
     return true;
 }
 

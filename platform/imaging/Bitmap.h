@@ -2,6 +2,7 @@
 // Bitmaps of the imaging platform: ARGB32 (non-premultiplied, bytes B,G,R,A,
 // stride 4 x width, rows top first) and RGB24 (bytes B,G,R, rows padded to a
 // multiple of 4 bytes, as a bottom-up DIB needs them).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -80,14 +81,25 @@ public:
     }
 
     // Direct access for the platform's own operations (graphics, codecs).
-    std::uint8_t* Bits() { return m_bits; }
+    // Writable access counts as a change of the pixels (ContentVersion).
+    std::uint8_t* Bits() {
+        Touch();
+        return m_bits;
+    }
     const std::uint8_t* Bits() const { return m_bits; }
+
+    // A number that stays the same while the pixels stay the same, for
+    // caches of what was drawn from a bitmap: it moves on once the pixels
+    // may have changed since it was last read (writable access to the bits,
+    // a lock for writing, SetPixel, a turn, a swap). No two bitmaps share one.
+    std::uint64_t ContentVersion() const;
 
     // Swaps the pixel memory of two bitmaps of identical size and format.
     static bool SwapBits(Bitmap& a, Bitmap& b);
 
 private:
     Bitmap() = default;
+    void Touch() { m_touched.store(true, std::memory_order_relaxed); }
     int m_width = 0;
     int m_height = 0;
     int m_stride = 0;
@@ -97,6 +109,10 @@ private:
     std::uint8_t* m_lockBuffer = nullptr;  // converted copy during a foreign-format lock
     LockMode m_lockMode = LockMode::Read;
     PixelFormat m_lockFormat = PixelFormat::Argb32;
+    // Set by every writable access (from any thread of a parallel draw);
+    // ContentVersion then draws a new version number.
+    mutable std::atomic<bool> m_touched{true};
+    mutable std::uint64_t m_version = 0;
 };
 
 }  // namespace orv::img

@@ -9,6 +9,10 @@
 #include "platform/imaging/Parallel.h"
 #include "platform/imaging/Raster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::img {
 
 namespace {
@@ -64,6 +68,126 @@ std::uint32_t StraightFromPremultiplied(float b, float g, float r, float a) {
     };
     const auto ab = static_cast<std::uint32_t>(std::min(a + 0.5f, 255.0f));
     return ab << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
+}
+
+// floor for values well inside the int32 range, without a branch, so that a
+// loop of them vectorises: the truncation, one less for a negative fraction.
+inline double FloorInRange(double x) {
+    const double t = static_cast<double>(static_cast<std::int32_t>(x));
+    return t > x ? t - 1.0 : t;
+}
+
+// The weighted sum of four source pixels on premultiplied colours, as a
+// straight ARGB32 value: channel c of tap k adds (w a / 255) c, alpha adds
+// w a, in tap order. With SSE2 the four channels of a tap go in one register;
+// each lane runs the same single-precision steps in the same order as the
+// plain code, so both give the same bits.
+inline std::uint32_t BlendTaps(const std::uint32_t (&q)[4], const float (&w)[4]) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128 acc = _mm_setzero_ps();
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const float a = static_cast<float>(q[k] >> 24);
+        const float f = w[k] * a * (1.0f / 255.0f);
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(q[k]));
+        const __m128 channels = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set_ps(w[k], f, f, f), channels));
+    }
+    const float alpha = _mm_cvtss_f32(_mm_shuffle_ps(acc, acc, _MM_SHUFFLE(3, 3, 3, 3)));
+    if (!(alpha >= 0.5f)) return 0;
+    const float k = 255.0f / alpha;
+    __m128 s = _mm_add_ps(_mm_mul_ps(acc, _mm_set1_ps(k)), _mm_set1_ps(0.5f));
+    s = _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i c = _mm_cvttps_epi32(s);
+    const auto bgr = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, zero), zero)));
+    const auto ab = static_cast<std::uint32_t>(std::min(alpha + 0.5f, 255.0f));
+    return ab << 24 | (bgr & 0xFFFFFFu);
+#else
+    float cb = 0, cg = 0, cr = 0, ca = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float a = static_cast<float>(q[k] >> 24);
+        const float f = w[k] * a * (1.0f / 255.0f);
+        cb += f * static_cast<float>(q[k] & 0xFF);
+        cg += f * static_cast<float>((q[k] >> 8) & 0xFF);
+        cr += f * static_cast<float>((q[k] >> 16) & 0xFF);
+        ca += w[k] * a;
+    }
+    return StraightFromPremultiplied(cb, cg, cr, ca);
+#endif
+}
+
+// Where the pixels of a span of one device row sample the source: the
+// inverse map (M11 x + M21 y) + Dx as Matrix::Apply evaluates it, the test
+// against the destination rectangle, the source position of the bilinear
+// sample, its four clamped neighbours and the fractions between them.
+struct SpanMap {
+    double M11, M12, Dx, Dy;
+    double ULo, UHi, VLo, VHi;  // the rectangle, shifted by Edge
+    double Left, Top, Kx, Ky;   // destination origin, source pixels per destination pixel
+    int SourceWidth, SourceHeight;
+};
+
+template <int N>
+struct SpanPositions {
+    bool Inside[N];
+    float Fx[N], Fy[N];
+    int Xa[N], Xb[N], Ya[N], Yb[N];
+};
+
+template <int N>
+void MapSpan(const SpanMap& m, double uy, double vy, int x, int n, SpanPositions<N>& out) {
+    auto store = [&](int i, double fx0, double fy0) {
+        const int ix = static_cast<int>(fx0), iy = static_cast<int>(fy0);
+        out.Xa[i] = std::clamp(ix, 0, m.SourceWidth - 1);
+        out.Xb[i] = std::clamp(ix + 1, 0, m.SourceWidth - 1);
+        out.Ya[i] = std::clamp(iy, 0, m.SourceHeight - 1);
+        out.Yb[i] = std::clamp(iy + 1, 0, m.SourceHeight - 1);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels at a time, each lane the same double steps as below.
+    const __m128d m11 = _mm_set1_pd(m.M11), m12 = _mm_set1_pd(m.M12), uyv = _mm_set1_pd(uy), vyv = _mm_set1_pd(vy);
+    const __m128d dx = _mm_set1_pd(m.Dx), dy = _mm_set1_pd(m.Dy), half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+    const __m128d uLo = _mm_set1_pd(m.ULo), uHi = _mm_set1_pd(m.UHi), vLo = _mm_set1_pd(m.VLo), vHi = _mm_set1_pd(m.VHi);
+    const __m128d left = _mm_set1_pd(m.Left), top = _mm_set1_pd(m.Top), kx = _mm_set1_pd(m.Kx), ky = _mm_set1_pd(m.Ky);
+    for (; i + 2 <= n; i += 2) {
+        const __m128d px = _mm_set_pd(static_cast<double>(x + i + 1), static_cast<double>(x + i));
+        const __m128d u = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m11, px), uyv), dx);
+        const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m12, px), vyv), dy);
+        const int inside = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpge_pd(u, uLo), _mm_cmplt_pd(u, uHi)),
+                                                      _mm_and_pd(_mm_cmpge_pd(v, vLo), _mm_cmplt_pd(v, vHi))));
+        out.Inside[i] = (inside & 1) != 0;
+        out.Inside[i + 1] = (inside & 2) != 0;
+        const __m128d su = _mm_min_pd(_mm_max_pd(u, uLo), uHi), sv = _mm_min_pd(_mm_max_pd(v, vLo), vHi);
+        const __m128d sx = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_sub_pd(su, left), half), kx), half);
+        const __m128d sy = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_sub_pd(sv, top), half), ky), half);
+        const __m128d tx = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sx)), ty = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sy));
+        const __m128d fx0 = _mm_sub_pd(tx, _mm_and_pd(_mm_cmpgt_pd(tx, sx), one));
+        const __m128d fy0 = _mm_sub_pd(ty, _mm_and_pd(_mm_cmpgt_pd(ty, sy), one));
+        const __m128 fx = _mm_cvtpd_ps(_mm_sub_pd(sx, fx0)), fy = _mm_cvtpd_ps(_mm_sub_pd(sy, fy0));
+        out.Fx[i] = _mm_cvtss_f32(fx);
+        out.Fx[i + 1] = _mm_cvtss_f32(_mm_shuffle_ps(fx, fx, 1));
+        out.Fy[i] = _mm_cvtss_f32(fy);
+        out.Fy[i + 1] = _mm_cvtss_f32(_mm_shuffle_ps(fy, fy, 1));
+        store(i, _mm_cvtsd_f64(fx0), _mm_cvtsd_f64(fy0));
+        store(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(fx0, fx0)), _mm_cvtsd_f64(_mm_unpackhi_pd(fy0, fy0)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const double px = static_cast<double>(x + i);
+        const double u = m.M11 * px + uy + m.Dx, v = m.M12 * px + vy + m.Dy;
+        out.Inside[i] = u >= m.ULo && u < m.UHi && v >= m.VLo && v < m.VHi;
+        // Outside the rectangle the position is not used; held to the
+        // rectangle it stays in the integer range.
+        const double su = u < m.ULo ? m.ULo : (u > m.UHi ? m.UHi : u);
+        const double sv = v < m.VLo ? m.VLo : (v > m.VHi ? m.VHi : v);
+        const double sx = (su - m.Left + 0.5) * m.Kx - 0.5, sy = (sv - m.Top + 0.5) * m.Ky - 0.5;
+        const double fx0 = FloorInRange(sx), fy0 = FloorInRange(sy);
+        out.Fx[i] = static_cast<float>(sx - fx0);
+        out.Fy[i] = static_cast<float>(sy - fy0);
+        store(i, fx0, fy0);
+    }
 }
 
 // Filter taps of one output coordinate along one axis.
@@ -313,49 +437,53 @@ Status Graphics::DrawImageTransformed(const Bitmap& image, const Rect& dest) {
         rowPixels = static_cast<std::size_t>(sw);
     }
     const int cols = x1 - x0;
-    ParallelRows(y1 - y0, [&](int r0, int r1) {
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(cols));
-        for (int row = r0; row < r1; ++row) {
-            const int py = y0 + row;
-            for (int i = 0; i < cols; ++i) {
-                // The device pixel centre back in world coordinates; pixels whose
-                // centre falls outside the destination rectangle stay untouched.
-                double u, v;
-                inv.Apply(static_cast<double>(x0 + i), static_cast<double>(py), &u, &v);
-                std::uint32_t px = 0;
-                // A quarter or half turn puts centres on the edges, where
-                // rounding would decide; the small shift settles them as the
-                // untransformed half-open rectangle does.
-                constexpr double Edge = 1e-4;
-                if (u >= l - Edge && u < r - Edge && v >= t - Edge && v < b - Edge) {
-                    // Bilinear between the four nearest source centres, edges clamped,
-                    // on premultiplied colours.
-                    const double sx = (u - l + 0.5) * kx - 0.5, sy = (v - t + 0.5) * ky - 0.5;
-                    const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-                    const float fx = static_cast<float>(sx - fx0), fy = static_cast<float>(sy - fy0);
-                    const int ix = static_cast<int>(fx0), iy = static_cast<int>(fy0);
-                    const int xa = std::clamp(ix, 0, sw - 1), xb = std::clamp(ix + 1, 0, sw - 1);
-                    const int ya = std::clamp(iy, 0, sh - 1), yb = std::clamp(iy + 1, 0, sh - 1);
-                    const std::uint32_t* rowA = pixels + static_cast<std::size_t>(ya) * rowPixels;
-                    const std::uint32_t* rowB = pixels + static_cast<std::size_t>(yb) * rowPixels;
-                    const std::uint32_t q[4] = {rowA[xa], rowA[xb], rowB[xa], rowB[xb]};
-                    const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-                    float cb = 0, cg = 0, cr = 0, ca = 0;
-                    for (int k = 0; k < 4; ++k) {
-                        const float a = static_cast<float>(q[k] >> 24);
-                        const float f = w[k] * a * (1.0f / 255.0f);
-                        cb += f * static_cast<float>(q[k] & 0xFF);
-                        cg += f * static_cast<float>((q[k] >> 8) & 0xFF);
-                        cr += f * static_cast<float>((q[k] >> 16) & 0xFF);
-                        ca += w[k] * a;
+    // The inverse map evaluated as Matrix::Apply does, (M11 x + M21 y) + Dx,
+    // with the row's part computed once per row.
+    const double m11 = inv.M11, m12 = inv.M12, m21 = inv.M21, m22 = inv.M22, mdx = inv.Dx, mdy = inv.Dy;
+    // The output goes in tiles, so that a turned walk through the source
+    // stays within a few cache lines and pages instead of crossing a row of
+    // the source at every pixel.
+    constexpr int TileRows = 8, TileCols = 64;
+    const int bands = (y1 - y0 + TileRows - 1) / TileRows;
+    // A quarter or half turn puts pixel centres on the rectangle's edges,
+    // where rounding would decide; the small shift (Edge) settles them as the
+    // untransformed half-open rectangle does.
+    constexpr double Edge = 1e-4;
+    const SpanMap map{m11, m12, mdx, mdy, l - Edge, r - Edge, t - Edge, b - Edge, l, t, kx, ky, sw, sh};
+    // Everything the loop reads, as locals of the job (and so in registers).
+    ParallelRows(bands, [&, pixels, rowPixels, m21, m22, x0, y0, y1, cols](int band0, int band1) {
+        std::uint32_t out[TileCols];
+        SpanPositions<TileCols> positions;
+        const auto& [inside, fxs, fys, xas, xbs, yas, ybs] = positions;
+        for (int band = band0; band < band1; ++band) {
+            const int rowEnd = std::min(y1 - y0, (band + 1) * TileRows);
+            for (int c0 = 0; c0 < cols; c0 += TileCols) {
+                const int n = std::min(TileCols, cols - c0);
+                for (int row = band * TileRows; row < rowEnd; ++row) {
+                    const int py = y0 + row;
+                    const double uy = m21 * static_cast<double>(py), vy = m22 * static_cast<double>(py);
+                    // First where each pixel samples, then the samples: two short
+                    // loops of independent steps keep more pixels in flight than
+                    // one long chain per pixel.
+                    MapSpan(map, uy, vy, x0 + c0, n, positions);
+                    for (int i = 0; i < n; ++i) {
+                        if (!inside[i]) {
+                            out[i] = 0;
+                            continue;
+                        }
+                        const std::uint32_t* rowA = pixels + static_cast<std::size_t>(yas[i]) * rowPixels;
+                        const std::uint32_t* rowB = pixels + static_cast<std::size_t>(ybs[i]) * rowPixels;
+                        const std::uint32_t q[4] = {rowA[xas[i]], rowA[xbs[i]], rowB[xas[i]], rowB[xbs[i]]};
+                        const float fx = fxs[i], fy = fys[i];
+                        const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+                        // On premultiplied colours.
+                        out[i] = BlendTaps(q, w);
                     }
-                    px = StraightFromPremultiplied(cb, cg, cr, ca);
+                    BlendIntoRow(*m_target, py, x0 + c0, out, n);
                 }
-                out[static_cast<std::size_t>(i)] = px;
             }
-            BlendIntoRow(*m_target, py, x0, out.data(), cols);
         }
-    }, 8);
+    }, 1);
     return Status::Ok;
 }
 

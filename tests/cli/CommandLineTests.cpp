@@ -184,9 +184,7 @@ TEST(CommandLine, FailuresTheirMessagesAndExitCodes) {
          }},
         {"@FILE for integers", {"UserEffect @k.bin"}, 2,
          "orvanta: UserEffect @k.bin: argument 1: @FILE gives bytes, the parameter holds integers\n"},
-        // Not built yet: status 3.
-        {"member not built", {"NewImage 4 4", "ScrollWindowColor = 20", ".echo not reached"}, 3,
-         "orvanta: ScrollWindowColor = 20: ScrollWindowColor is not built yet\n"},
+        // (Status 3 is for a member that answers E_NOTIMPL; every member is built now.)
     };
     for (const Failure& f : table) {
         SCOPED_TRACE(f.what);
@@ -214,18 +212,19 @@ TEST(CommandLine, HelpVersionAndUsage) {
         const Transcript help = Orvanta(dir, {option});
         EXPECT_EQ(help.code, 0);
         EXPECT_EQ(help.err, "");
-        // Grouped by area, in scripting types, with meanings and ranges, and
-        // members not built yet marked. Descriptions wrap, so blanks and line
+        // Grouped by area, in scripting types, with meanings and ranges (members
+        // not built yet would be marked). Descriptions wrap, so blanks and line
         // ends count alike.
         const std::string flat = std::regex_replace(help.out, std::regex("\\s+"), " ");
         for (const char* part : {" Files and pixel arrays LoadImage FileName (string) -> True/False ",
                                  " SaveImage FileName (string), nType (integer) -> True/False ",
                                  "nType: 0 BMP, 1 JPEG (quality JpegQuality), 2 GIF, 3 TIFF, 4 PNG;",
                                  " Monochrome nLevel (integer), Color1 (colour &HBBGGRR), Color2 (colour &HBBGGRR) ",
-                                 " Tools, pens, brushes Accept Draws the shape of the active tool into the image. ", " SprayRadius = integer (get and put) Radius of the spray disc "," ScrollWindowColor = colour &HBBGGRR (get and put) [not built] ",
+                                 " Tools, pens, brushes Accept Draws the shape of the active tool into the image. ", " SprayRadius = integer (get and put) Radius of the spray disc "," ScrollWindowColor = colour &HBBGGRR (get and put) Colour of the navigator's panel, always drawn at alpha 140 ",
                                  " ImageWidth -> integer (read-only) ", "'text' (taken as written, no escapes)",
                                  "1 a member reported failure", " Sobel nType (integer) Edge detection. nType: 0 right minus left,"})
             EXPECT_NE(flat.find(part), std::string::npos) << part;
+        EXPECT_EQ(help.out.find("  [not built]"), std::string::npos);  // every member is built
         EXPECT_EQ(help.out.find("OLE_COLOR"), std::string::npos);
         EXPECT_EQ(help.out.find("SAFEARRAY"), std::string::npos);
     }

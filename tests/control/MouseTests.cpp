@@ -591,6 +591,9 @@ public:
         if (InCloseBox(x, y)) visible = false;
         dragging = false;
     }
+    void SetVisible(bool v) override { visible = v; }
+    std::uint32_t Colour() const override { return 0; }
+    void SetColour(std::uint32_t) override {}
     bool visible = true;
     bool dragging = false;
 

@@ -1,7 +1,11 @@
 // Image draws under a clip and a world transform.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/imaging/Graphics.h"
+#include "platform/imaging/Parallel.h"
 
 namespace orv::img {
 namespace {
@@ -99,6 +103,105 @@ TEST(ImageDrawTransform, ShrinkingAveragesTheCoveredPixels) {
             const std::uint32_t seam = At(*target, 29, y);
             EXPECT_GT(seam >> 16 & 0xFF, 0x00u) << factor;
             EXPECT_LT(seam >> 16 & 0xFF, 0xFFu) << factor;
+        }
+    }
+}
+
+// The turned draw worked out one pixel at a time, as plainly as it reads:
+// every device pixel whose centre maps back inside the destination rectangle
+// (edges shifted by 1e-4) gets the bilinear blend of its four nearest source
+// pixels on premultiplied colours, laid over the target.
+std::vector<std::uint32_t> PlainTurnedDraw(const Bitmap& target, const Bitmap& image, const Rect& dest, const Matrix& m,
+                                           const Rect& clip) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(target.Width()) * target.Height());
+    for (int y = 0; y < target.Height(); ++y)
+        for (int x = 0; x < target.Width(); ++x) target.GetPixel(x, y, &out[static_cast<std::size_t>(y) * target.Width() + x]);
+    const Matrix inv = m.Inverted();
+    const double l = dest.X, t = dest.Y, r = double(dest.X) + dest.Width, b = double(dest.Y) + dest.Height;
+    const int sw = image.Width(), sh = image.Height();
+    const double kx = double(sw) / dest.Width, ky = double(sh) / dest.Height;
+    for (int py = std::max(0, clip.Y); py < std::min(target.Height(), clip.Y + clip.Height); ++py)
+        for (int px = std::max(0, clip.X); px < std::min(target.Width(), clip.X + clip.Width); ++px) {
+            double u, v;
+            inv.Apply(px, py, &u, &v);
+            if (!(u >= l - 1e-4 && u < r - 1e-4 && v >= t - 1e-4 && v < b - 1e-4)) continue;
+            const double sx = (u - l + 0.5) * kx - 0.5, sy = (v - t + 0.5) * ky - 0.5;
+            const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+            const float fx = static_cast<float>(sx - fx0), fy = static_cast<float>(sy - fy0);
+            const int ix = static_cast<int>(fx0), iy = static_cast<int>(fy0);
+            std::uint32_t q[4];
+            image.GetPixel(std::clamp(ix, 0, sw - 1), std::clamp(iy, 0, sh - 1), &q[0]);
+            image.GetPixel(std::clamp(ix + 1, 0, sw - 1), std::clamp(iy, 0, sh - 1), &q[1]);
+            image.GetPixel(std::clamp(ix, 0, sw - 1), std::clamp(iy + 1, 0, sh - 1), &q[2]);
+            image.GetPixel(std::clamp(ix + 1, 0, sw - 1), std::clamp(iy + 1, 0, sh - 1), &q[3]);
+            const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            float cb = 0, cg = 0, cr = 0, ca = 0;
+            for (int k = 0; k < 4; ++k) {
+                const float a = static_cast<float>(q[k] >> 24);
+                const float f = w[k] * a * (1.0f / 255.0f);
+                cb += f * static_cast<float>(q[k] & 0xFF);
+                cg += f * static_cast<float>((q[k] >> 8) & 0xFF);
+                cr += f * static_cast<float>((q[k] >> 16) & 0xFF);
+                ca += w[k] * a;
+            }
+            std::uint32_t sample = 0;
+            if (ca >= 0.5f) {
+                const float kk = 255.0f / ca;
+                auto ch = [&](float c) {
+                    const float s = c * kk + 0.5f;
+                    return static_cast<std::uint32_t>(s >= 255.0f ? 255.0f : (s <= 0.0f ? 0.0f : s));
+                };
+                sample = static_cast<std::uint32_t>(std::min(ca + 0.5f, 255.0f)) << 24 | ch(cr) << 16 | ch(cg) << 8 | ch(cb);
+            }
+            std::uint32_t& d = out[static_cast<std::size_t>(py) * target.Width() + px];
+            d = BlendSourceOver(sample, d);
+            if (target.Format() == PixelFormat::Rgb24) d |= 0xFF000000u;
+        }
+    return out;
+}
+
+// The tiled and vectorised draw against the plain one, bit for bit: turned,
+// scaled and shifted, clipped and not, onto ARGB32 and RGB24 targets, from
+// opaque and translucent sources, on one core and on all.
+TEST(ImageDrawTransform, TurnedDrawsMatchThePlainArithmetic) {
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 7;
+    };
+    for (const bool translucent : {false, true}) {
+        auto image = Bitmap::Create(83, 61);
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 83; ++x) {
+                std::uint32_t v = next() & 0xFFFFFFu;
+                v |= translucent ? ((x / 5 + y / 3) % 4 == 0 ? 0u : (next() & 0xFFu) << 24) : 0xFF000000u;
+                image->SetPixel(x, y, v);
+            }
+        for (const float angle : {-45.0f, -7.0f, 12.5f, 30.0f, 90.0f}) {
+            for (const PixelFormat format : {PixelFormat::Argb32, PixelFormat::Rgb24}) {
+                for (const int threads : {1, 0}) {
+                    SCOPED_TRACE(std::to_string(angle) + (translucent ? " translucent" : " opaque") +
+                                 (format == PixelFormat::Rgb24 ? " onto RGB24" : "") + " threads " + std::to_string(threads));
+                    const ScopedMaxThreads cap(threads);
+                    auto target = Bitmap::Create(211, 157, format);
+                    Graphics g(target.get());
+                    g.Clear(0xC0406080u);
+                    Matrix m;
+                    m.RotateAt(angle, PointF{100.0f, 70.0f});
+                    m.Scale(1.7f, 1.3f);
+                    m.Translate(-3.25f, 2.5f);
+                    const Rect dest{7, 4, 97, 71}, clip{9, 5, 180, 140};
+                    const std::vector<std::uint32_t> expected = PlainTurnedDraw(*target, *image, dest, m, clip);
+                    g.SetClip(clip);  // in device pixels: set before the transform
+                    g.SetTransform(m);
+                    ASSERT_EQ(g.DrawImage(*image, dest), Status::Ok);
+                    int differ = 0;
+                    for (int y = 0; y < 157; ++y)
+                        for (int x = 0; x < 211; ++x)
+                            if (At(*target, x, y) != expected[static_cast<std::size_t>(y) * 211 + x]) ++differ;
+                    EXPECT_EQ(differ, 0);
+                }
+            }
         }
     }
 }

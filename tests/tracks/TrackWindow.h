@@ -22,6 +22,9 @@ protected:
         control.Engine().CentreView();
         // The resize hands the image frame of the new image to the regions.
         control.WindowProc(ui::WM_SIZE, 0, ui::MakeLParam(400, 300));
+        // The image fills the window, so it counts as overflowing: the
+        // navigator would lie over its bottom-right corner and take the mouse there.
+        c->put_ScrollWindowVisible(VARIANT_FALSE);
     }
     void TearDown() override {
         control.WindowProc(ui::WM_DESTROY, 0, 0);
