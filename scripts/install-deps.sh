@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libtbb-dev
-  libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libjxl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
 )
 windows=0
