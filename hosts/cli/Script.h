@@ -130,6 +130,8 @@ private:
     Outcome RunDot(const std::string& text);
     Outcome RunDrop(const std::vector<std::string>& files);
     Outcome RunRender(const std::string& file);
+    Outcome RunSave(const std::vector<std::string>& words);
+    Outcome RunOpen(const std::string& file);
     Outcome RunClipboard(const std::string& text, const std::vector<std::string>& words);
     ITavlen* m_control;
     std::FILE* m_out;
