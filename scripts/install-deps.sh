@@ -12,6 +12,7 @@ packages=(
   libtbb-dev
   libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libjxl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest
 )
 windows=0
 windows_packages=()
