@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that Orvanta's build, tests and benchmarks use.
+# Qt 6 (OrvantaWidget and Orvanta Studio) and Xvfb, the display their tests
+# run on, are part of the default set.
 # Idempotent; run as root (or through sudo) on Debian 12. With --fuzz it also
 # installs clang and its runtime for the libFuzzer targets; with --windows the
 # 32-bit Windows toolchain (mingw-w64, widl) and Wine with its 32-bit half,
@@ -13,6 +15,7 @@ packages=(
   libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libjxl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest
+  qt6-base-dev xvfb xauth
 )
 windows=0
 windows_packages=()
@@ -22,7 +25,7 @@ for arg in "$@"; do
     --windows)
       windows=1
       # googletest: its sources, built with the cross compiler for the Windows tests.
-      windows_packages+=(g++-mingw-w64-i686 mingw-w64-tools wine wine32 libwine-dev xvfb xauth googletest) ;;
+      windows_packages+=(g++-mingw-w64-i686 mingw-w64-tools wine wine32 libwine-dev googletest) ;;
     *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

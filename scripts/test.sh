@@ -7,14 +7,21 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --windows
 jobs=$(nproc)
 
+# The Qt tests (label qt) drive real windows: they run on an X server of
+# their own, one at a time, since they share its clipboard and pointer.
+qt_display=(xvfb-run -a -s "-screen 0 2560x1600x24")
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE qt
+"${qt_display[@]}" ctest --test-dir build --output-on-failure -L qt --no-tests=ignore
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE qt
+"${qt_display[@]}" ctest --test-dir build-asan --output-on-failure -L qt --no-tests=ignore
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # The Windows build takes the type library's definition from the Linux
 # build's orvanta. Its Wine prefix lives in the temporary folder for this run
