@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace orv::img {
 
@@ -29,37 +30,38 @@ constexpr bool MapLargeBlocks = true;
 
 constexpr std::size_t MappedFrom = std::size_t{4} << 20;
 
-// Before each block: how it was made and its whole length. 64 bytes keep the
-// pixels on a cache line's start.
-struct alignas(64) BlockHeader {
-    std::size_t length;  // 0 for a calloc block
-};
+// Before each block, 64 bytes (so the pixels keep the alignment of what is
+// under them) whose first holds its whole length when it was mapped, 0 when it
+// came from calloc.
+constexpr std::size_t HeaderBytes = 64;
 
 }  // namespace
 
 void* AllocatePixels(std::size_t bytes) {
-    if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
-    const std::size_t length = bytes + sizeof(BlockHeader);
-    BlockHeader* header = nullptr;
+    if (bytes > SIZE_MAX - HeaderBytes) return nullptr;
+    std::size_t length = bytes + HeaderBytes;
+    char* block = nullptr;
     if (MapLargeBlocks && length >= MappedFrom) {
         void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return nullptr;
         madvise(p, length, MADV_HUGEPAGE);  // a hint: without huge pages the block still works
-        header = static_cast<BlockHeader*>(p);
-        header->length = length;
+        block = static_cast<char*>(p);
     } else {
-        header = static_cast<BlockHeader*>(std::calloc(length, 1));
-        if (!header) return nullptr;
-        header->length = 0;
+        block = static_cast<char*>(std::calloc(length, 1));
+        if (!block) return nullptr;
+        length = 0;
     }
-    return header + 1;
+    std::memcpy(block, &length, sizeof length);
+    return block + HeaderBytes;
 }
 
-void FreePixels(void* block) {
-    if (!block) return;
-    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
-    if (header->length) munmap(header, header->length);
-    else std::free(header);
+void FreePixels(void* pixels) {
+    if (!pixels) return;
+    char* block = static_cast<char*>(pixels) - HeaderBytes;
+    std::size_t length = 0;
+    std::memcpy(&length, block, sizeof length);
+    if (length) munmap(block, length);
+    else std::free(block);
 }
 
 }  // namespace orv::img
