@@ -991,18 +991,18 @@ void PrintUsage(std::FILE* out) {
         "       orvanta --help [NAME ...]\n"
         "       orvanta --version\n"
         "       orvanta --register LIBRARY | --unregister LIBRARY\n"
-        "       orvanta --idl\n",
+        "       orvanta --idl | --man\n",
         out);
 }
 
-void PrintHelp(std::FILE* out) {
-    PrintUsage(out);
-    std::fputs(
+// The grammar of the statements, the values and the exit statuses (help and man page).
+const char* const kHelpBody =
         "\n"
         "orvanta runs statements against one image control, in the order given: each argument is a\n"
         "statement, each --script FILE adds the lines of FILE (- reads standard input; several are allowed).\n"
         "--register and --unregister run the registration of a server library (the control's shared\n"
-        "library or DLL) in this system's registry; --idl prints the type library's definition.\n"
+        "library or DLL) in this system's registry; --idl prints the type library's definition, --man\n"
+        "this manual as a roff page.\n"
         "--progid PROGID creates the control through its registration (Orvanta.Tavlen, once --register\n"
         "or regsvr32 has registered it) instead of in this process, and activates it in place in a window\n"
         "of the window system for the window statements.\n"
@@ -1049,8 +1049,11 @@ void PrintHelp(std::FILE* out) {
         "  (unknown member or statement, bad argument, no window, unreadable script); 3 not built yet.\n"
         "  No statement runs after one.\n"
         "\n"
-        "Members of ITavlen by area; [not built] members stop the script with exit status 3.\n",
-        out);
+        "Members of ITavlen by area; [not built] members stop the script with exit status 3.\n";
+
+void PrintHelp(std::FILE* out) {
+    PrintUsage(out);
+    std::fputs(kHelpBody, out);
     const auto members = TavlenMembers();
     for (const char* area : MemberAreas()) {
         std::fprintf(out, "\n%s\n", area);
@@ -1067,6 +1070,62 @@ void PrintHelp(std::FILE* out) {
         std::fprintf(out, "  %s%s\n", m.Name, ParamList(m).c_str());
         PrintWrapped(out, m.Description, 6);
     }
+}
+
+namespace {
+
+// Text for roff: backslashes doubled, a leading dot or quote escaped.
+std::string Roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+void RoffLines(std::FILE* out, const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) std::fprintf(out, "%s\n", Roff(line).c_str());
+}
+
+}  // namespace
+
+void PrintManPage(std::FILE* out, const char* version) {
+    std::fprintf(out, ".TH ORVANTA 1 \"\" \"orvanta %s\" \"User Commands\"\n", version);
+    std::fputs(".SH NAME\norvanta \\- run statements against the Orvanta image control\n.SH SYNOPSIS\n.nf\n", out);
+    std::string usage;
+    {
+        std::FILE* tmp = std::tmpfile();
+        if (tmp) {
+            PrintUsage(tmp);
+            std::rewind(tmp);
+            for (int c; (c = std::fgetc(tmp)) != EOF;) usage += static_cast<char>(c);
+            std::fclose(tmp);
+        }
+    }
+    // The usage without its "usage: " and the indent of its further lines.
+    std::istringstream usageLines(usage.substr(usage.find(' ') + 1));
+    for (std::string line; std::getline(usageLines, line);) RoffLines(out, Trim(line));
+    std::fputs(".fi\n.SH DESCRIPTION\n.nf\n", out);
+    RoffLines(out, kHelpBody);
+    std::fputs(".fi\n.SH MEMBERS\n", out);
+    const auto members = TavlenMembers();
+    for (const char* area : MemberAreas()) {
+        std::fprintf(out, ".SS %s\n", Roff(area).c_str());
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            const MemberInfo& m = members[k];
+            if (std::strcmp(m.Area, area) != 0) continue;
+            if (k > 0 && m.Kind != MemberKind::Method && SameName(members[k - 1].Name, m.Name)) continue;
+            std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(Signature(m)).c_str(), Roff(m.Description ? m.Description : "").c_str());
+        }
+    }
+    std::fputs(".SH EVENTS\nPrinted as \"event NAME ARG ...\" when they fire.\n", out);
+    for (const MemberInfo& m : TavlenEvents())
+        std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(std::string(m.Name) + ParamList(m)).c_str(),
+                     Roff(m.Description ? m.Description : "").c_str());
 }
 
 bool PrintHelp(std::FILE* out, const std::string& name) {

@@ -175,6 +175,9 @@ private:
 void PrintUsage(std::FILE* out);
 // The grammar and every member, grouped by area.
 void PrintHelp(std::FILE* out);
+// The manual page (roff) of orvanta: the usage, the statements and every
+// member and event of the member table.
+void PrintManPage(std::FILE* out, const char* version);
 // One member or event by name (case-insensitive). False when none has it.
 bool PrintHelp(std::FILE* out, const std::string& name);
 
