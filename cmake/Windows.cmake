@@ -33,6 +33,8 @@ set(ORVANTA_LINUX_ONLY_TESTS
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 # tests/windows holds the clients of the Windows DLL, programs of their own.
 list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/windows/")
+# tests/install/host is a program of its own, built against the installed tree.
+list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/install/")
 foreach(linuxOnly ${ORVANTA_LINUX_ONLY_TESTS})
   list(REMOVE_ITEM ORVANTA_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linuxOnly})
 endforeach()
