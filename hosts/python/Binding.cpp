@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/MemberTable.h"
-#include "control/Module.h"
+#include "control/OrvantaCreate.h"
 #include "control/Tavlen.h"
 #include "platform/ui/Headless.h"
 #include "platform/com/ComPtr.h"
@@ -206,7 +206,7 @@ class Control {
 public:
     Control() {
         void* object = nullptr;
-        const HRESULT hr = CreateTavlen(nullptr, IID_ITavlen, &object);
+        const HRESULT hr = OrvantaCreate(IID_ITavlen, &object);
         if (FAILED(hr)) ThrowFailure("creating the control", hr);
         m_control = ComPtr<ITavlen>::Adopt(static_cast<ITavlen*>(object));
     }
@@ -350,7 +350,7 @@ public:
     }
 
 private:
-    // Every control this module makes is a CTavlen (CreateTavlen makes nothing else).
+    // Every control this module makes is a CTavlen (OrvantaCreate makes nothing else).
     CTavlen& Impl() { return *static_cast<CTavlen*>(m_control.Get()); }
 
     void CloseWindow() {
