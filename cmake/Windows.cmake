@@ -12,7 +12,8 @@ enable_testing()
 set(ORVANTA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "Wine prefix of the Windows tests")
 
 # Tests that exercise what only the Linux backend has (the codec libraries
-# used directly, POSIX files, FIFOs and devices, shared-library layering,
+# used directly, the JPEG qualities and the WebP of .save, POSIX files,
+# FIFOs and devices, shared-library layering,
 # the scripting host run as a child process, the registry file and the
 # server library found through it, the scripting host's window driver checked
 # message by message on the process-local windows). On Windows the registry
@@ -27,10 +28,13 @@ set(ORVANTA_LINUX_ONLY_TESTS
   tests/cli/CommandLineTests.cpp
   tests/control/ModuleRegistryTests.cpp
   tests/control/CreateByProgIdTests.cpp
-  tests/cli/NativeDriverTests.cpp)
+  tests/cli/NativeDriverTests.cpp
+  tests/cli/SaveStatementTests.cpp)
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 # tests/windows holds the clients of the Windows DLL, programs of their own.
 list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/windows/")
+# tests/install/host is a program of its own, built against the installed tree.
+list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/install/")
 foreach(linuxOnly ${ORVANTA_LINUX_ONLY_TESTS})
   list(REMOVE_ITEM ORVANTA_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${linuxOnly})
 endforeach()
@@ -74,6 +78,8 @@ add_executable(orvanta ${ORVANTA_CLI_SOURCES})
 target_link_libraries(orvanta PRIVATE ${ORVANTA_LAYER_TARGETS} ${ORVANTA_PLATFORM_LIBS})
 target_compile_definitions(orvanta PRIVATE ORVANTA_VERSION="${PROJECT_VERSION}")
 file(GLOB ORVANTA_CLI_SCRIPTS CONFIGURE_DEPENDS tests/cli/*.script)
+# tests/cli/linux_*.script use what only the Linux backend has (the WebP encoder).
+list(FILTER ORVANTA_CLI_SCRIPTS EXCLUDE REGEX "/linux_[^/]*\\.script$")
 foreach(script ${ORVANTA_CLI_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME windows.cli.${name}

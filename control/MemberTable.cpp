@@ -149,7 +149,7 @@ constexpr MemberInfo Pending(MemberInfo m) {
 
 const MemberInfo g_members[] = {
     About(MethodRow<&ITavlen::LoadImage, T::Bool, T::String>(1, "LoadImage", {"FileName"}),
-          area::Files, "Loads an image file (PNG, JPEG, GIF, TIFF, WebP or BMP, also from a pipe such as /dev/stdin) as a new history. FileName: the file. True when an image of at least 2 x 2 pixels was loaded; a failed load leaves the present image and its history as they were."),
+          area::Files, "Loads an image file (PNG, JPEG, GIF, TIFF, WebP or BMP, and on Linux HEIF, AVIF or JPEG XL; also from a pipe such as /dev/stdin) as a new history. FileName: the file. True when an image of at least 2 x 2 pixels was loaded; a failed load leaves the present image and its history as they were."),
     About(MethodRow<&ITavlen::Desaturate, T::None>(2, "Desaturate", {}),
           area::Colour, "Turns every pixel into its luma grey."),
     About(MethodRow<&ITavlen::Saturate, T::None, T::Int32>(3, "Saturate", {"nValue"}),

@@ -145,6 +145,11 @@ public:
     // ------------------------------------------------------------ files and pixel arrays
     bool LoadImage(const std::string& fileName);
     bool SaveImage(const std::string& fileName, std::int32_t type);
+    // Writes the current image with the encoder of mimeType at quality (0..100,
+    // for the encoders that take one); Modified becomes false when it was
+    // written. SaveImage chooses the MIME type and JpegQuality; hosts use it
+    // for the types SaveImage has no number for (the CLI's .save of WebP).
+    bool SaveImageAs(const std::string& fileName, const std::string& mimeType, int quality);
     bool LoadFromImageArray(const std::uint8_t* data, std::size_t byteCount, std::int32_t width, std::int32_t height);
     // The current image's bytes (4 x width x height, ARGB32 memory order); empty when there is no image.
     std::vector<std::uint8_t> ImageBytes() const;

@@ -53,17 +53,31 @@ bool CImageEngine::LoadFromImageArray(const std::uint8_t* data, std::size_t byte
     return true;
 }
 
-bool CImageEngine::SaveImage(const std::string& fileName, std::int32_t type) {
-    const img::Bitmap* image = CurrentImage();
+namespace {
+
+// The image a save may write, or null with the reason in LastFileError.
+const img::Bitmap* SavableImage(const img::Bitmap* image) {
     if (!image || image->Locked()) {
         img::SetLastFileError(image ? "image in use" : "no image");
-        return false;
+        return nullptr;
     }
+    return image;
+}
+
+}  // namespace
+
+bool CImageEngine::SaveImage(const std::string& fileName, std::int32_t type) {
+    if (!SavableImage(CurrentImage())) return false;
     if (type < 0 || type >= static_cast<std::int32_t>(std::size(SaveMimeTypes))) {
         img::SetLastFileError("unknown file type");
         return false;
     }
-    const std::string mime = SaveMimeTypes[type];
+    return SaveImageAs(fileName, SaveMimeTypes[type], JpegQuality);
+}
+
+bool CImageEngine::SaveImageAs(const std::string& fileName, const std::string& mime, int quality) {
+    const img::Bitmap* image = SavableImage(CurrentImage());
+    if (!image) return false;
     bool installed = false;
     for (const img::ImageEncoderInfo& encoder : img::ImageEncoders())
         if (encoder.MimeType == mime) {
@@ -74,7 +88,7 @@ bool CImageEngine::SaveImage(const std::string& fileName, std::int32_t type) {
         img::SetLastFileError("no encoder for the type");
         return false;
     }
-    const int quality = JpegQuality < 0 ? 0 : (JpegQuality > 100 ? 100 : JpegQuality);
+    quality = quality < 0 ? 0 : (quality > 100 ? 100 : quality);
     if (!img::EncodeImageFile(*image, mime, quality, fileName)) return false;
     Modified = false;
     return true;

@@ -12,8 +12,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libtbb-dev
-  libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libjxl-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  python3-dev python3-pybind11 pybind11-dev python3-numpy python3-pytest
   qt6-base-dev xvfb xauth
 )
 windows=0

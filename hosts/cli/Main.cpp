@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
             std::printf("%s %s\n", registering ? "registered" : "unregistered", library.c_str());
             return cli::ExitOk;
         }
+        if (a == "--man") {
+            // The manual page, which the build installs.
+            cli::PrintManPage(stdout, ORVANTA_VERSION);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? cli::ExitOk : cli::ExitFailed;
+        }
         if (a == "--idl") {
             // The type library's definition, for widl.
             std::fputs(TavlenIdl().c_str(), stdout);

@@ -261,7 +261,7 @@ void PrintWrapped(std::FILE* out, const char* text, std::size_t indent, std::siz
 
 const char* const kDotStatements[] = {".window", ".paint",  ".lbuttondown", ".rbuttondown", ".mousemove",
                                       ".lbuttonup", ".timer", ".drop", ".render", ".cursor", ".presents",
-                                      ".clipboard", ".echo"};
+                                      ".clipboard", ".echo", ".save", ".open"};
 
 std::size_t EditDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -740,6 +740,88 @@ Outcome ScriptRunner::RunRender(const std::string& file) {
     return {};
 }
 
+namespace {
+
+// The file types .save tells from a name's extension: SaveImage's nType, or
+// -1 for WebP, which has no nType and is written by the engine's encoder.
+struct SaveType {
+    const char* extension;
+    int type;
+};
+constexpr SaveType kSaveTypes[] = {{"bmp", 0}, {"jpg", 1}, {"jpeg", 1}, {"gif", 2}, {"tif", 3},
+                                   {"tiff", 3}, {"png", 4}, {"webp", -1}};
+constexpr int kWebp = -1;
+
+// The extension of the file name (after its last dot, in lower case), or
+// empty.
+std::string Extension(const std::string& file) {
+    const std::string name = std::filesystem::path(file).filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+Outcome FileFailure(const std::string& file, const char* what) {
+    const std::string& reason = img::LastFileError();
+    return {ExitFailed, file + ": " + (reason.empty() ? std::string(what) : reason)};
+}
+
+}  // namespace
+
+// .save FILE [QUALITY]: SaveImage with the type the extension names; the
+// quality of a JPEG is JpegQuality for this save only. WebP has no SaveImage
+// type: the engine writes it (lossless at quality 100), Modified then false
+// as after SaveImage.
+Outcome ScriptRunner::RunSave(const std::vector<std::string>& words) {
+    const char* usage = "bad arguments for .save: FILE [QUALITY], QUALITY 0..100";
+    int quality = -1;
+    if (words.empty() || words.size() > 2 || (words.size() == 2 && !IntWord(words[1], 0, 100, &quality)))
+        return {ExitError, usage};
+    const std::string& file = words[0];
+    const std::string ext = Extension(file);
+    const SaveType* type = std::find_if(std::begin(kSaveTypes), std::end(kSaveTypes),
+                                        [&](const SaveType& t) { return ext == t.extension; });
+    if (type == std::end(kSaveTypes))
+        return {ExitError, "cannot tell the file type of " + file + ": .save writes .bmp, .jpg, .jpeg, .gif, .tif, .tiff, .png or .webp"};
+    if (quality >= 0 && type->type != 1 && type->type != kWebp)
+        return {ExitError, "a quality is only for .jpg, .jpeg and .webp"};
+    // SaveImage gives False without a reason when there is no image.
+    LONG width = 0;
+    if (SUCCEEDED(m_control->get_ImageWidth(&width)) && width == 0) return {ExitFailed, "there is no image to save"};
+    LONG saved = 0;
+    HRESULT hr = m_control->get_JpegQuality(&saved);
+    if (FAILED(hr)) return {ExitFailed, "JpegQuality failed with " + HresultToString(hr)};
+    img::ClearLastFileError();
+    bool written = false;
+    if (type->type == kWebp) {
+        // Every ITavlen of this program is a CTavlen (see the constructor).
+        written = static_cast<CTavlen*>(m_control)->Engine().SaveImageAs(file, "image/webp", quality >= 0 ? quality : saved);
+    } else {
+        if (quality >= 0 && FAILED(hr = m_control->put_JpegQuality(quality)))
+            return {ExitFailed, "JpegQuality failed with " + HresultToString(hr)};
+        Bstr name(file);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        hr = m_control->SaveImage(name.Get(), type->type, &result);
+        if (quality >= 0) m_control->put_JpegQuality(saved);
+        if (FAILED(hr)) return {ExitFailed, "SaveImage failed with " + HresultToString(hr)};
+        written = result != VARIANT_FALSE;
+    }
+    return written ? Outcome{} : FileFailure(file, "cannot be written");
+}
+
+// .open FILE: LoadImage, which stops the script with the reason when the file
+// does not load.
+Outcome ScriptRunner::RunOpen(const std::string& file) {
+    Bstr name(file);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    img::ClearLastFileError();
+    const HRESULT hr = m_control->LoadImage(name.Get(), &result);
+    if (FAILED(hr)) return {ExitFailed, "LoadImage failed with " + HresultToString(hr)};
+    return result != VARIANT_FALSE ? Outcome{} : FileFailure(file, "cannot be loaded");
+}
+
 Outcome ScriptRunner::RunClipboard(const std::string& text, const std::vector<std::string>& words) {
     const std::string bad = "bad arguments for .clipboard: save FILE, dib FILE, bmp FILE, text TEXT, clear, lock or unlock";
     if (words.empty()) return {ExitError, bad};
@@ -816,6 +898,12 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
     if (!DotWords(text.substr(command.size()), words, error)) return {ExitError, error};
     const Outcome bad{ExitError, "bad arguments for " + command};
     int a = 0, b = 0;
+    // The file statements need no window.
+    if (command == ".save") return RunSave(words);
+    if (command == ".open") {
+        if (words.size() != 1) return {ExitError, "bad arguments for .open: FILE"};
+        return RunOpen(words[0]);
+    }
     if (command == ".window") {
         // WM_SIZE carries each side in 16 bits.
         if (words.size() != 2 || !IntWord(words[0], 0, 0xFFFF, &a) || !IntWord(words[1], 0, 0xFFFF, &b))
@@ -903,18 +991,18 @@ void PrintUsage(std::FILE* out) {
         "       orvanta --help [NAME ...]\n"
         "       orvanta --version\n"
         "       orvanta --register LIBRARY | --unregister LIBRARY\n"
-        "       orvanta --idl\n",
+        "       orvanta --idl | --man\n",
         out);
 }
 
-void PrintHelp(std::FILE* out) {
-    PrintUsage(out);
-    std::fputs(
+// The grammar of the statements, the values and the exit statuses (help and man page).
+const char* const kHelpBody =
         "\n"
         "orvanta runs statements against one image control, in the order given: each argument is a\n"
         "statement, each --script FILE adds the lines of FILE (- reads standard input; several are allowed).\n"
         "--register and --unregister run the registration of a server library (the control's shared\n"
-        "library or DLL) in this system's registry; --idl prints the type library's definition.\n"
+        "library or DLL) in this system's registry; --idl prints the type library's definition, --man\n"
+        "this manual as a roff page.\n"
         "--progid PROGID creates the control through its registration (Orvanta.Tavlen, once --register\n"
         "or regsvr32 has registered it) instead of in this process, and activates it in place in a window\n"
         "of the window system for the window statements.\n"
@@ -924,6 +1012,10 @@ void PrintHelp(std::FILE* out) {
         "  Name = value         put a property\n"
         "  ? Name [arg, ...]    get a property or call a member and print the result\n"
         "  .echo TEXT           print TEXT\n"
+        "  .open FILE           LoadImage FILE; a file that does not load stops the script (status 1)\n"
+        "  .save FILE [QUALITY] SaveImage FILE with the type of its extension: .bmp, .jpg/.jpeg, .gif,\n"
+        "                       .tif/.tiff, .png, or .webp (Linux; lossless at QUALITY 100); QUALITY\n"
+        "                       0..100 for .jpg and .webp, JpegQuality by default (and kept)\n"
         "  # starts a comment, except inside a string\n"
         "The control's window (a headless one, or with --progid the one it is activated in; every\n"
         "statement but .window needs it):\n"
@@ -957,8 +1049,11 @@ void PrintHelp(std::FILE* out) {
         "  (unknown member or statement, bad argument, no window, unreadable script); 3 not built yet.\n"
         "  No statement runs after one.\n"
         "\n"
-        "Members of ITavlen by area; [not built] members stop the script with exit status 3.\n",
-        out);
+        "Members of ITavlen by area; [not built] members stop the script with exit status 3.\n";
+
+void PrintHelp(std::FILE* out) {
+    PrintUsage(out);
+    std::fputs(kHelpBody, out);
     const auto members = TavlenMembers();
     for (const char* area : MemberAreas()) {
         std::fprintf(out, "\n%s\n", area);
@@ -975,6 +1070,62 @@ void PrintHelp(std::FILE* out) {
         std::fprintf(out, "  %s%s\n", m.Name, ParamList(m).c_str());
         PrintWrapped(out, m.Description, 6);
     }
+}
+
+namespace {
+
+// Text for roff: backslashes doubled, a leading dot or quote escaped.
+std::string Roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+void RoffLines(std::FILE* out, const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) std::fprintf(out, "%s\n", Roff(line).c_str());
+}
+
+}  // namespace
+
+void PrintManPage(std::FILE* out, const char* version) {
+    std::fprintf(out, ".TH ORVANTA 1 \"\" \"orvanta %s\" \"User Commands\"\n", version);
+    std::fputs(".SH NAME\norvanta \\- run statements against the Orvanta image control\n.SH SYNOPSIS\n.nf\n", out);
+    std::string usage;
+    {
+        std::FILE* tmp = std::tmpfile();
+        if (tmp) {
+            PrintUsage(tmp);
+            std::rewind(tmp);
+            for (int c; (c = std::fgetc(tmp)) != EOF;) usage += static_cast<char>(c);
+            std::fclose(tmp);
+        }
+    }
+    // The usage without its "usage: " and the indent of its further lines.
+    std::istringstream usageLines(usage.substr(usage.find(' ') + 1));
+    for (std::string line; std::getline(usageLines, line);) RoffLines(out, Trim(line));
+    std::fputs(".fi\n.SH DESCRIPTION\n.nf\n", out);
+    RoffLines(out, kHelpBody);
+    std::fputs(".fi\n.SH MEMBERS\n", out);
+    const auto members = TavlenMembers();
+    for (const char* area : MemberAreas()) {
+        std::fprintf(out, ".SS %s\n", Roff(area).c_str());
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            const MemberInfo& m = members[k];
+            if (std::strcmp(m.Area, area) != 0) continue;
+            if (k > 0 && m.Kind != MemberKind::Method && SameName(members[k - 1].Name, m.Name)) continue;
+            std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(Signature(m)).c_str(), Roff(m.Description ? m.Description : "").c_str());
+        }
+    }
+    std::fputs(".SH EVENTS\nPrinted as \"event NAME ARG ...\" when they fire.\n", out);
+    for (const MemberInfo& m : TavlenEvents())
+        std::fprintf(out, ".TP\n.B %s\n%s\n", Roff(std::string(m.Name) + ParamList(m)).c_str(),
+                     Roff(m.Description ? m.Description : "").c_str());
 }
 
 bool PrintHelp(std::FILE* out, const std::string& name) {

@@ -130,6 +130,8 @@ private:
     Outcome RunDot(const std::string& text);
     Outcome RunDrop(const std::vector<std::string>& files);
     Outcome RunRender(const std::string& file);
+    Outcome RunSave(const std::vector<std::string>& words);
+    Outcome RunOpen(const std::string& file);
     Outcome RunClipboard(const std::string& text, const std::vector<std::string>& words);
     ITavlen* m_control;
     std::FILE* m_out;
@@ -173,6 +175,9 @@ private:
 void PrintUsage(std::FILE* out);
 // The grammar and every member, grouped by area.
 void PrintHelp(std::FILE* out);
+// The manual page (roff) of orvanta: the usage, the statements and every
+// member and event of the member table.
+void PrintManPage(std::FILE* out, const char* version);
 // One member or event by name (case-insensitive). False when none has it.
 bool PrintHelp(std::FILE* out, const std::string& name);
 

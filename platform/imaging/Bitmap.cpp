@@ -1,6 +1,7 @@
 #include "platform/imaging/Bitmap.h"
 
 #include "platform/imaging/Parallel.h"
+#include "platform/imaging/PixelMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,16 +84,15 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, PixelFormat format
     b->m_height = height;
     b->m_format = format;
     b->m_stride = StrideFor(width, format);
-    // calloc hands large blocks out as fresh zero pages, so a new bitmap costs
-    // nothing until it is written.
-    b->m_bits = static_cast<std::uint8_t*>(std::calloc(b->ByteSize(), 1));
+    // Fresh zero pages: a new bitmap costs nothing until it is written.
+    b->m_bits = static_cast<std::uint8_t*>(AllocatePixels(b->ByteSize()));
     if (!b->m_bits) return nullptr;
     return b;
 }
 
 Bitmap::~Bitmap() {
     std::free(m_lockBuffer);
-    std::free(m_bits);
+    FreePixels(m_bits);
 }
 
 Status Bitmap::LockBits(LockMode mode, PixelFormat format, BitmapData* data) {

@@ -37,6 +37,10 @@ std::unique_ptr<Bitmap> DecodeJpeg(const std::uint8_t* data, std::size_t size, c
 std::unique_ptr<Bitmap> DecodeGif(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
 std::unique_ptr<Bitmap> DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
 std::unique_ptr<Bitmap> DecodeWebp(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
+// HEIF and AVIF (libheif), JPEG XL (libjxl); null where the backend has no
+// decoder for them.
+std::unique_ptr<Bitmap> DecodeHeif(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
+std::unique_ptr<Bitmap> DecodeJxl(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
 std::unique_ptr<Bitmap> DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
 std::unique_ptr<Bitmap> DecodePackedDib(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits);
 
@@ -45,6 +49,10 @@ bool EncodeJpeg(const Bitmap& image, int quality, std::vector<std::uint8_t>& out
 bool EncodeGif(const Bitmap& image, std::vector<std::uint8_t>& out);
 bool EncodeTiff(const Bitmap& image, std::vector<std::uint8_t>& out);
 bool EncodeBmp(const Bitmap& image, std::vector<std::uint8_t>& out);
+// quality 100 writes a lossless file. False where the backend has no encoder.
+bool EncodeWebp(const Bitmap& image, int quality, std::vector<std::uint8_t>& out);
+// Whether this backend has a WebP encoder (ImageEncoders lists it then).
+bool HasWebpEncoder();
 
 // Rows of any bitmap as ARGB32 values: the bitmap's own memory when it is
 // ARGB32, a converted row otherwise (RGB24 becomes opaque).

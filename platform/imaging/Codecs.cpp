@@ -13,7 +13,8 @@ namespace orv::img {
 
 namespace {
 
-// Longest magic number we look at (RIFF....WEBP).
+// Longest magic number we look at (RIFF....WEBP, ....ftyp and its brand,
+// the JPEG XL container's signature box).
 constexpr std::size_t MagicBytes = 12;
 
 thread_local std::uint64_t t_peakPixels = 0;
@@ -34,6 +35,16 @@ ImageFormat DetectImageFormat(const std::uint8_t* data, std::size_t size) {
         StartsWith(data, size, "MM\0+", 4))
         return ImageFormat::Tiff;
     if (StartsWith(data, size, "RIFF", 4) && StartsWith(data, size, "WEBP", 4, 8)) return ImageFormat::Webp;
+    // ISO base media files: an ftyp box first, its major brand telling the
+    // coding of the still image.
+    if (StartsWith(data, size, "ftyp", 4, 4) && size >= 12) {
+        for (const char* brand : {"avif", "avis"})
+            if (StartsWith(data, size, brand, 4, 8)) return ImageFormat::Avif;
+        for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+            if (StartsWith(data, size, brand, 4, 8)) return ImageFormat::Heif;
+    }
+    // JPEG XL: a bare codestream or the container's signature box.
+    if (StartsWith(data, size, "\xFF\x0A", 2) || StartsWith(data, size, "\0\0\0\x0CJXL \r\n\x87\n", 12)) return ImageFormat::Jxl;
     if (StartsWith(data, size, "BM", 2)) return ImageFormat::Bmp;
     return ImageFormat::Unknown;
 }
@@ -84,6 +95,9 @@ std::unique_ptr<Bitmap> DecodeImage(const std::uint8_t* data, std::size_t size, 
             case ImageFormat::Tiff: return codec::DecodeTiff(data, size, limits);
             case ImageFormat::Webp: return codec::DecodeWebp(data, size, limits);
             case ImageFormat::Bmp: return codec::DecodeBmp(data, size, limits);
+            case ImageFormat::Heif:
+            case ImageFormat::Avif: return codec::DecodeHeif(data, size, limits);
+            case ImageFormat::Jxl: return codec::DecodeJxl(data, size, limits);
             case ImageFormat::Unknown: break;
         }
     } catch (const std::bad_alloc&) {
@@ -122,13 +136,17 @@ std::unique_ptr<Bitmap> DecodeDib(const std::uint8_t* data, std::size_t size) {
 }
 
 const std::vector<ImageEncoderInfo>& ImageEncoders() {
-    static const std::vector<ImageEncoderInfo> encoders{
-        {"image/bmp", "BMP", "*.BMP;*.DIB;*.RLE"},
-        {"image/jpeg", "JPEG", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
-        {"image/gif", "GIF", "*.GIF"},
-        {"image/tiff", "TIFF", "*.TIF;*.TIFF"},
-        {"image/png", "PNG", "*.PNG"},
-    };
+    static const std::vector<ImageEncoderInfo> encoders = [] {
+        std::vector<ImageEncoderInfo> list{
+            {"image/bmp", "BMP", "*.BMP;*.DIB;*.RLE"},
+            {"image/jpeg", "JPEG", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
+            {"image/gif", "GIF", "*.GIF"},
+            {"image/tiff", "TIFF", "*.TIF;*.TIFF"},
+            {"image/png", "PNG", "*.PNG"},
+        };
+        if (codec::HasWebpEncoder()) list.push_back({"image/webp", "WEBP", "*.WEBP"});
+        return list;
+    }();
     return encoders;
 }
 
@@ -141,6 +159,7 @@ bool EncodeImage(const Bitmap& image, const std::string& mimeType, int quality, 
         if (mimeType == "image/gif") return codec::EncodeGif(image, out);
         if (mimeType == "image/tiff") return codec::EncodeTiff(image, out);
         if (mimeType == "image/png") return codec::EncodePng(image, out);
+        if (mimeType == "image/webp") return codec::EncodeWebp(image, quality, out);
     } catch (const std::bad_alloc&) {
         out.clear();
     }

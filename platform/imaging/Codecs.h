@@ -18,7 +18,7 @@ namespace orv::img {
 // several times faster than the usual 6 for files only a few per cent larger.
 inline constexpr int PngCompressionLevel = 3;
 
-enum class ImageFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Webp };
+enum class ImageFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Webp, Heif, Avif, Jxl };
 
 // The format the bytes announce (magic numbers only; nothing is decoded).
 ImageFormat DetectImageFormat(const std::uint8_t* data, std::size_t size);
@@ -57,7 +57,8 @@ struct ImageEncoderInfo {
 const std::vector<ImageEncoderInfo>& ImageEncoders();
 
 // Encodes with the encoder of that MIME type. quality (0..100) is used by
-// "image/jpeg" only. False for an unknown type or when the encoder fails.
+// "image/jpeg" (4:4:4 chroma from 90 up) and "image/webp" (lossless at 100)
+// only. False for an unknown type or when the encoder fails.
 bool EncodeImage(const Bitmap& image, const std::string& mimeType, int quality, std::vector<std::uint8_t>& out);
 // Encodes and replaces the file only when encoding and writing both succeeded;
 // the previous file, if any, is untouched by a failure.

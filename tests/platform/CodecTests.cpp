@@ -6,19 +6,24 @@
 #include <cstdio>
 
 #include <gif_lib.h>
+#include <jxl/encode.h>
+#include <libheif/heif.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
 
 #include "platform/imaging/CodecFormats.h"
 #include "platform/imaging/Codecs.h"
+#include "platform/imaging/Files.h"
 #include "tests/platform/TempDir.h"
 
 namespace orv::img {
@@ -233,12 +238,22 @@ struct TiffSpec {
     int samples = 3, bits = 8;
     int photometric = PHOTOMETRIC_RGB;
     int planar = PLANARCONFIG_CONTIG;
-    int extra = -1;  // EXTRASAMPLE_* of a fourth sample
+    int extra = -1;  // EXTRASAMPLE_* of the sample after the colours
     int orientation = ORIENTATION_TOPLEFT;
     int tile = 0;    // tile side, 0 for strips
-    std::vector<std::uint8_t> data{};  // samples, contiguous, top row first (16-bit: native order)
+    std::vector<std::uint8_t> data{};  // samples, contiguous, top row first (wider samples: native order)
     std::vector<std::uint16_t> colormap{};  // 3 x 256 for palette images
+    int format = SAMPLEFORMAT_UINT;
 };
+
+// Appends samples of any width to a TiffSpec's data in the machine's order.
+template <class T>
+void PutSamples(TiffSpec& s, std::initializer_list<T> values) {
+    for (T v : values) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(&v);
+        s.data.insert(s.data.end(), b, b + sizeof(T));
+    }
+}
 
 void WriteTiffPage(TIFF* t, const TiffSpec& s) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.w);
@@ -249,6 +264,7 @@ void WriteTiffPage(TIFF* t, const TiffSpec& s) {
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.planar);
     TIFFSetField(t, TIFFTAG_ORIENTATION, s.orientation);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    if (s.format != SAMPLEFORMAT_UINT) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, s.format);
     if (s.extra >= 0) {
         const std::uint16_t extra[1] = {static_cast<std::uint16_t>(s.extra)};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -330,6 +346,126 @@ std::vector<std::uint8_t> WriteWebp(int w, int h, const Pixels& px, bool lossles
     WebPMemoryWriterClear(&writer);
     WebPPictureFree(&pic);
     return out;
+}
+
+// HEIF (HEVC) or AVIF (AV1) through libheif's encoders: RGBA at full
+// quality, or grey as a monochrome image.
+heif_error HeifToVector(heif_context*, const void* data, size_t size, void* out) {
+    auto* v = static_cast<std::vector<std::uint8_t>*>(out);
+    v->insert(v->end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+std::vector<std::uint8_t> WriteHeif(heif_compression_format coding, int w, int h, const Pixels& px, bool grey) {
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    std::vector<std::uint8_t> out;
+    if (heif_context_get_encoder_for_format(ctx, coding, &encoder).code != heif_error_Ok) {
+        heif_context_free(ctx);
+        return out;
+    }
+    heif_encoder_set_lossy_quality(encoder, 100);
+    heif_image* image = nullptr;
+    int stride = 0;
+    if (grey) {
+        heif_image_create(w, h, heif_colorspace_monochrome, heif_chroma_monochrome, &image);
+        heif_image_add_plane(image, heif_channel_Y, w, h, 8);
+        std::uint8_t* y = heif_image_get_plane(image, heif_channel_Y, &stride);
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x) y[r * stride + x] = static_cast<std::uint8_t>(Channel(px[r * w + x], 8));
+    } else {
+        heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, w, h, 8);
+        std::uint8_t* p = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t c = px[r * w + x];
+                std::uint8_t* d = p + r * stride + x * 4;
+                d[0] = static_cast<std::uint8_t>(Channel(c, 16));
+                d[1] = static_cast<std::uint8_t>(Channel(c, 8));
+                d[2] = static_cast<std::uint8_t>(Channel(c, 0));
+                d[3] = static_cast<std::uint8_t>(Channel(c, 24));
+            }
+    }
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code == heif_error_Ok) {
+        heif_writer writer{1, HeifToVector};
+        heif_context_write(ctx, &writer, &out);
+        heif_image_handle_release(handle);
+    }
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    return out;
+}
+
+// JPEG XL through libjxl's encoder: lossless (exact) or at a small distance;
+// grey images as one colour channel.
+std::vector<std::uint8_t> WriteJxl(int w, int h, const Pixels& px, bool lossless, bool grey, bool container = false) {
+    JxlEncoder* enc = JxlEncoderCreate(nullptr);
+    JxlEncoderUseContainer(enc, container ? JXL_TRUE : JXL_FALSE);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = static_cast<std::uint32_t>(w);
+    info.ysize = static_cast<std::uint32_t>(h);
+    info.bits_per_sample = 8;
+    info.num_color_channels = grey ? 1 : 3;
+    info.num_extra_channels = grey ? 0 : 1;
+    info.alpha_bits = grey ? 0 : 8;
+    info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    JxlEncoderSetBasicInfo(enc, &info);
+    JxlColorEncoding colour;
+    JxlColorEncodingSetToSRGB(&colour, grey ? JXL_TRUE : JXL_FALSE);
+    JxlEncoderSetColorEncoding(enc, &colour);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    if (lossless) JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+    else JxlEncoderSetFrameDistance(settings, 0.5f);
+    std::vector<std::uint8_t> samples;
+    for (std::uint32_t c : px) {
+        if (grey) {
+            samples.push_back(static_cast<std::uint8_t>(Channel(c, 8)));
+        } else {
+            samples.insert(samples.end(), {static_cast<std::uint8_t>(Channel(c, 16)), static_cast<std::uint8_t>(Channel(c, 8)),
+                                           static_cast<std::uint8_t>(Channel(c, 0)), static_cast<std::uint8_t>(Channel(c, 24))});
+        }
+    }
+    const JxlPixelFormat format{grey ? 1u : 4u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    std::vector<std::uint8_t> out;
+    if (JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size()) == JXL_ENC_SUCCESS) {
+        JxlEncoderCloseInput(enc);
+        out.resize(4096);
+        std::uint8_t* next = out.data();
+        std::size_t avail = out.size();
+        JxlEncoderStatus status;
+        while ((status = JxlEncoderProcessOutput(enc, &next, &avail)) == JXL_ENC_NEED_MORE_OUTPUT) {
+            const std::size_t used = static_cast<std::size_t>(next - out.data());
+            out.resize(out.size() * 2);
+            next = out.data() + used;
+            avail = out.size() - used;
+        }
+        out.resize(status == JXL_ENC_SUCCESS ? static_cast<std::size_t>(next - out.data()) : 0);
+    }
+    JxlEncoderDestroy(enc);
+    return out;
+}
+
+// Grey pixels of a smooth ramp (grey fixtures keep the green channel).
+Pixels GreyRamp(int w, int h) {
+    Pixels px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = (x * 255 / (w - 1) + y * 255 / (h - 1)) / 2;
+            px.push_back(Argb(255, v, v, v));
+        }
+    return px;
+}
+
+// A smooth image with a smooth alpha ramp.
+Pixels GradientWithAlpha(int w, int h) {
+    Pixels px = Gradient(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[y * w + x] = (px[y * w + x] & 0xFFFFFFu) | static_cast<std::uint32_t>(55 + x * 200 / (w - 1)) << 24;
+    return px;
 }
 
 // A hand-built BMP file or packed DIB.
@@ -563,6 +699,79 @@ const VariantCase Variants[] = {
          s.data = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
          return Fixture{WriteTiff({s}), 2, 2, {Blue, White, Red, Green}};
      }},
+    {"TiffGrey8Bit", [] {
+         TiffSpec s{3, 1, 1, 8, PHOTOMETRIC_MINISBLACK};
+         s.data = {0, 0x80, 0xFF};
+         return Fixture{WriteTiff({s}), 3, 1, {Black, 0xFF808080u, White}};
+     }},
+    {"TiffMinIsWhite8Bit", [] {
+         TiffSpec s{3, 1, 1, 8, PHOTOMETRIC_MINISWHITE};
+         s.data = {0, 0x30, 0xFF};
+         return Fixture{WriteTiff({s}), 3, 1, {White, 0xFFCFCFCFu, Black}};
+     }},
+    {"TiffRgb16BitRounded", [] {
+         // 16-bit samples scale to 8 bits with rounding: 0x807F is 128.49.. x 257.
+         TiffSpec s{2, 1, 3, 16};
+         PutSamples<std::uint16_t>(s, {0x1234, 0xFFFF, 0x0000, 0x807F, 0x8080, 0x00FF});
+         return Fixture{WriteTiff({s}), 2, 1, {Argb(255, 0x12, 0xFF, 0x00), Argb(255, 0x80, 0x80, 0x01)}};
+     }},
+    {"TiffRgba16BitSeparatePlanesExactAlpha", [] {
+         TiffSpec s{2, 2, 4, 16};
+         s.extra = EXTRASAMPLE_UNASSALPHA;
+         s.planar = PLANARCONFIG_SEPARATE;
+         PutSamples<std::uint16_t>(s, {0xFFFF, 0, 0, 0x0101, 0, 0xFFFF, 0, 0xFEFE,
+                                       0, 0, 0xFFFF, 0x8080, 0x4040, 0x4040, 0x4040, 0xFFFF});
+         return Fixture{WriteTiff({s}), 2, 2, {Argb(1, 255, 0, 0), Argb(0xFE, 0, 255, 0), Argb(0x80, 0, 0, 255), Argb(255, 0x40, 0x40, 0x40)}};
+     }},
+    {"TiffGrey32BitUnsigned", [] {
+         TiffSpec s{3, 1, 1, 32, PHOTOMETRIC_MINISBLACK};
+         PutSamples<std::uint32_t>(s, {0, 0x7F7F7F7Fu, 0xFFFFFFFFu});
+         return Fixture{WriteTiff({s}), 3, 1, {Black, 0xFF7F7F7Fu, White}};
+     }},
+    {"TiffFloat32RgbClampedToUnitRange", [] {
+         // 0..1 maps to 0..255; below, above and NaN are clamped.
+         TiffSpec s{2, 1, 3, 32};
+         s.format = SAMPLEFORMAT_IEEEFP;
+         PutSamples<float>(s, {0.5f, -0.25f, 2.0f, 0.25f, 1.0f, std::nanf("")});
+         return Fixture{WriteTiff({s}), 2, 1, {Argb(255, 128, 0, 255), Argb(255, 64, 255, 0)}};
+     }},
+    {"TiffFloat64SeparatePlanes", [] {
+         TiffSpec s{2, 2, 3, 64};
+         s.format = SAMPLEFORMAT_IEEEFP;
+         s.planar = PLANARCONFIG_SEPARATE;
+         PutSamples<double>(s, {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.2, 0.4, 0.6});
+         return Fixture{WriteTiff({s}), 2, 2, {Red, Green, Blue, Argb(255, 51, 102, 153)}};
+     }},
+    {"TiffFloat32TiledGreyAlpha", [] {
+         TiffSpec s{20, 17, 2, 32, PHOTOMETRIC_MINISBLACK};
+         s.format = SAMPLEFORMAT_IEEEFP;
+         s.extra = EXTRASAMPLE_UNASSALPHA;
+         s.tile = 16;
+         Pixels e;
+         for (int y = 0; y < 17; ++y)
+             for (int x = 0; x < 20; ++x) {
+                 const int v = (x * 13 + y * 7) % 256, a = (x * 5 + y * 11 + 1) % 256;
+                 PutSamples<float>(s, {v / 255.0f, a / 255.0f});
+                 e.push_back(Argb(a, v, v, v));
+             }
+         return Fixture{WriteTiff({s}), 20, 17, e};
+     }},
+    {"TiffRgb16BitTiledAssociatedAlpha", [] {
+         TiffSpec s{17, 18, 4, 16};
+         s.extra = EXTRASAMPLE_ASSOCALPHA;
+         s.tile = 16;
+         Pixels e;
+         for (int y = 0; y < 18; ++y)
+             for (int x = 0; x < 17; ++x) {
+                 const int a = 255 - (x + y) * 3, r = 200, g = x * 10, b = y * 12;
+                 const auto pre = [a](int c) { return static_cast<std::uint16_t>((c * a + 127) / 255 * 257); };
+                 PutSamples<std::uint16_t>(s, {pre(r), pre(g), pre(b), static_cast<std::uint16_t>(a * 257)});
+                 e.push_back(Argb(a, r, g, b));
+             }
+         Fixture f{WriteTiff({s}), 17, 18, e};
+         f.tolerance = 1;
+         return f;
+     }},
     // ---- WebP
     {"WebpLosslessWithAlpha", [] {
          Pixels px;
@@ -572,6 +781,42 @@ const VariantCase Variants[] = {
     {"WebpLossy", [] {
          Fixture f{WriteWebp(32, 24, Gradient(32, 24), false), 32, 24, Gradient(32, 24)};
          f.tolerance = 16;
+         return f;
+     }},
+    // ---- HEIF, AVIF (lossy codings at their best quality)
+    {"HeifRgba", [] {
+         Fixture f{WriteHeif(heif_compression_HEVC, 32, 24, GradientWithAlpha(32, 24), false), 32, 24, GradientWithAlpha(32, 24)};
+         f.tolerance = 12;
+         return f;
+     }},
+    {"HeifGrey", [] {
+         Fixture f{WriteHeif(heif_compression_HEVC, 32, 24, GreyRamp(32, 24), true), 32, 24, GreyRamp(32, 24)};
+         f.tolerance = 6;
+         return f;
+     }},
+    {"AvifRgba", [] {
+         Fixture f{WriteHeif(heif_compression_AV1, 32, 24, GradientWithAlpha(32, 24), false), 32, 24, GradientWithAlpha(32, 24)};
+         f.tolerance = 12;
+         return f;
+     }},
+    {"AvifGrey", [] {
+         Fixture f{WriteHeif(heif_compression_AV1, 32, 24, GreyRamp(32, 24), true), 32, 24, GreyRamp(32, 24)};
+         f.tolerance = 6;
+         return f;
+     }},
+    // ---- JPEG XL
+    {"JxlLosslessRgbaExact", [] {
+         Pixels px;
+         for (int i = 0; i < 7 * 5; ++i) px.push_back(Argb((i * 53 + 1) & 0xFF, (i * 17) & 0xFF, (i * 29) & 0xFF, (i * 41) & 0xFF));
+         return Fixture{WriteJxl(7, 5, px, true, false), 7, 5, px};
+     }},
+    {"JxlLosslessGreyInContainer", [] {
+         return Fixture{WriteJxl(9, 6, GreyRamp(9, 6), true, true, true), 9, 6, GreyRamp(9, 6)};
+     }},
+    {"JxlLossy", [] {
+         // A picture this small leaves the block coding few pixels to average over.
+         Fixture f{WriteJxl(32, 24, GradientWithAlpha(32, 24), false, false), 32, 24, GradientWithAlpha(32, 24)};
+         f.tolerance = 24;
          return f;
      }},
     // ---- BMP (stored rows are bottom-up unless the height is negative)
@@ -762,6 +1007,7 @@ const RoundTripCase RoundTrips[] = {
     {"Gif256ColoursAndTransparency", "image/gif", 17, 16, [](int w, int h) { return DistinctColours(w, h, 256, true); }, 24, 0.5},
     {"GifManyColours", "image/gif", 64, 64, Gradient, 40, 5.0},
     {"JpegQuality90", "image/jpeg", 64, 48, Gradient, 20, 2.0},
+    {"WebpQuality90", "image/webp", 64, 48, Gradient, 20, 2.0},
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -796,13 +1042,13 @@ TEST_P(EncoderRoundTrip, DecodesBack) {
 INSTANTIATE_TEST_SUITE_P(Encoders, EncoderRoundTrip, ::testing::ValuesIn(RoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Encoders, ListTheFiveTypesAndRefuseOthers) {
+TEST(Encoders, ListTheFiveTypesAndWebpAndRefuseOthers) {
     std::set<std::string> mimes;
     for (const auto& e : ImageEncoders()) mimes.insert(e.MimeType);
-    EXPECT_EQ(mimes, (std::set<std::string>{"image/bmp", "image/jpeg", "image/gif", "image/tiff", "image/png"}));
+    EXPECT_EQ(mimes, (std::set<std::string>{"image/bmp", "image/jpeg", "image/gif", "image/tiff", "image/png", "image/webp"}));
     auto b = MakeBitmap(4, 4, Pixels(16, Red));
     std::vector<std::uint8_t> out;
-    EXPECT_FALSE(EncodeImage(*b, "image/webp", 90, out));
+    EXPECT_FALSE(EncodeImage(*b, "image/heif", 90, out));
     EXPECT_FALSE(EncodeImage(*b, "IMAGE/PNG", 90, out));
     EXPECT_TRUE(out.empty());
 }
@@ -816,6 +1062,57 @@ TEST(Encoders, JpegQualityTradesSizeForFidelity) {
     const double lowError = Compare(PixelsOf(*DecodeImage(low.data(), low.size())), Gradient(64, 48)).mean;
     const double highError = Compare(PixelsOf(*DecodeImage(high.data(), high.size())), Gradient(64, 48)).mean;
     EXPECT_LT(highError, lowError);
+}
+
+// The sampling factors of a JPEG's components, read back with libjpeg.
+std::vector<std::pair<int, int>> JpegSampling(const std::vector<std::uint8_t>& bytes) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d, TRUE);
+    std::vector<std::pair<int, int>> out;
+    for (int c = 0; c < d.num_components; ++c) out.emplace_back(d.comp_info[c].h_samp_factor, d.comp_info[c].v_samp_factor);
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+TEST(Encoders, JpegKeepsFullChromaFromQuality90) {
+    // One-pixel red and blue stripes: halved chroma smears them into purple.
+    Pixels px;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) px.push_back(x % 2 ? Red : Blue);
+    auto b = MakeBitmap(16, 16, px);
+    const std::vector<std::pair<int, int>> full(3, {1, 1});
+    struct Case {
+        int quality;
+        bool fullChroma;
+    };
+    for (const Case c : {Case{89, false}, Case{90, true}, Case{100, true}}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(EncodeImage(*b, "image/jpeg", c.quality, bytes));
+        EXPECT_EQ(JpegSampling(bytes) == full, c.fullChroma) << c.quality;
+        if (c.fullChroma) {
+            EXPECT_LE(Compare(PixelsOf(*DecodeImage(bytes.data(), bytes.size())), px).mean, 12) << c.quality;
+        }
+    }
+}
+
+TEST(Encoders, WebpAtQuality100IsLosslessAndKeepsAlpha) {
+    const Pixels px = WithAlpha(37, 23);
+    auto b = MakeBitmap(37, 23, px);
+    std::vector<std::uint8_t> lossless, lossy;
+    ASSERT_TRUE(EncodeImage(*b, "image/webp", 100, lossless));
+    ASSERT_TRUE(EncodeImage(*b, "image/webp", 50, lossy));
+    auto back = DecodeImage(lossless.data(), lossless.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(PixelsOf(*back), px);
+    auto rough = DecodeImage(lossy.data(), lossy.size());
+    ASSERT_TRUE(rough);
+    // Lossy files keep alpha exactly too; the colours only come close.
+    for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(PixelsOf(*rough)[i] >> 24, px[i] >> 24) << i;
+    EXPECT_NE(PixelsOf(*rough), px);
 }
 
 TEST(Encoders, ReadRgb24BitmapsAsOpaque) {
@@ -840,13 +1137,16 @@ TEST(Encoders, GifRefusesSizesBeyondItsFields) {
 std::vector<std::uint8_t> ValidFile(const std::string& format) {
     const Pixels px = Gradient(20, 16);
     if (format == "webp") return WriteWebp(20, 16, px, false);
+    if (format == "heif") return WriteHeif(heif_compression_HEVC, 20, 16, px, false);
+    if (format == "avif") return WriteHeif(heif_compression_AV1, 20, 16, px, false);
+    if (format == "jxl") return WriteJxl(20, 16, px, false, false);
     auto b = MakeBitmap(20, 16, px);
     std::vector<std::uint8_t> out;
     EncodeImage(*b, "image/" + format, 90, out);
     return out;
 }
 
-const char* const Formats[] = {"png", "jpeg", "gif", "tiff", "bmp", "webp"};
+const char* const Formats[] = {"png", "jpeg", "gif", "tiff", "bmp", "webp", "heif", "avif", "jxl"};
 
 class BrokenInput : public ::testing::TestWithParam<const char*> {};
 
@@ -1179,6 +1479,35 @@ TEST(CodecFiles, FormatComesFromContentNotName) {
         ASSERT_TRUE(back) << name;
         EXPECT_EQ(PixelsOf(*back), Gradient(4, 3)) << name;
     }
+}
+
+// scikit-image's multipage_rgb.tif (two pages of 10 x 10 RGB in 64-bit
+// floating-point samples, separate planes), as Debian's python3-skimage ships
+// it. The expected pixels come from libtiff's scanline reader.
+TEST(CodecFiles, SciKitImageMultipageRgbLoadsItsFirstPage) {
+    const char* dir = std::getenv("ORVANTA_SKIMAGE_DATA");
+    const std::string path = std::string(dir && *dir ? dir : "/usr/lib/python3/dist-packages/skimage/data") + "/multipage_rgb.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) GTEST_SKIP() << path << " is not installed (Debian package python3-skimage)";
+    std::uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    Pixels expected(static_cast<std::size_t>(w) * h, 0xFF000000u);
+    std::vector<double> line(w);
+    for (int plane = 0; plane < 3; ++plane)
+        for (std::uint32_t y = 0; y < h; ++y) {
+            ASSERT_EQ(TIFFReadScanline(t, line.data(), y, static_cast<std::uint16_t>(plane)), 1);
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const int v = static_cast<int>(std::lround(std::clamp(line[x], 0.0, 1.0) * 255));
+                expected[y * w + x] |= static_cast<std::uint32_t>(v) << (16 - 8 * plane);
+            }
+        }
+    TIFFClose(t);
+    auto b = DecodeImageFile(path);
+    ASSERT_TRUE(b) << LastFileError();
+    ASSERT_EQ(b->Width(), static_cast<int>(w));
+    ASSERT_EQ(b->Height(), static_cast<int>(h));
+    EXPECT_EQ(PixelsOf(*b), expected);
 }
 
 TEST(CodecFiles, UnreadablePathsGiveNull) {

@@ -1,6 +1,8 @@
 // The memory of the automation types on Linux: BSTRs with their byte-count
 // prefix, one-dimensional SAFEARRAYs with their element type kept just
 // before the descriptor (where the system's own arrays keep it), VARIANTs.
+// The elements of an array live in pixel memory: pixel arrays of whole images
+// are their largest use.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "platform/com/ComTypes.h"
 #include "platform/com/Ole.h"
 #include "platform/com/Interfaces.h"
+#include "platform/imaging/PixelMemory.h"
 
 namespace orv {
 
@@ -77,7 +80,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
     a->cbElements = size;
     a->rgsabound[0] = {elements, lowerBound};
     if (elements) {
-        a->pvData = std::calloc(elements, size);
+        a->pvData = static_cast<std::size_t>(elements) > SIZE_MAX / size ? nullptr : img::AllocatePixels(std::size_t{elements} * size);
         if (!a->pvData) {
             delete block;
             return nullptr;
@@ -88,7 +91,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
 
 HRESULT SafeArrayDestroy(SAFEARRAY* a) {
     if (!a) return S_OK;
-    std::free(a->pvData);
+    img::FreePixels(a->pvData);
     delete BlockOf(a);
     return S_OK;
 }

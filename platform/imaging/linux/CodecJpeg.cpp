@@ -28,6 +28,9 @@ constexpr int MaxProgressiveScans = 500;
 // beyond this density too.
 constexpr std::uint64_t JpegPixelsPerByte = 8 * 1024;
 
+// The quality from which the encoder stops subsampling the chroma.
+constexpr int HighQuality = 90;
+
 struct JpegErrors {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -195,6 +198,10 @@ bool RunJpegEncode(JpegEncodeState* st, const Bitmap& image, int quality) {
     cinfo->in_color_space = JCS_EXT_BGRX;  // the colours as stored; alpha is not written
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    // From quality 90 up the chroma keeps full resolution (4:4:4), as the
+    // common tools write it; below, libjpeg's 4:2:0 halves it both ways.
+    if (quality >= HighQuality)
+        for (int c = 0; c < cinfo->num_components; ++c) cinfo->comp_info[c].h_samp_factor = cinfo->comp_info[c].v_samp_factor = 1;
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(st->rows->Row(static_cast<int>(cinfo->next_scanline))));

@@ -583,6 +583,17 @@ std::unique_ptr<Bitmap> DecodeWebp(const std::uint8_t* data, std::size_t size, c
     return DecodeOrRefuse(data, size, limits);
 }
 
+// GDI+ decodes neither HEIF nor AVIF nor JPEG XL.
+std::unique_ptr<Bitmap> DecodeHeif(const std::uint8_t*, std::size_t, const DecodeLimits&) {
+    SetLastFileError("no decoder for this format");
+    return nullptr;
+}
+
+std::unique_ptr<Bitmap> DecodeJxl(const std::uint8_t*, std::size_t, const DecodeLimits&) {
+    SetLastFileError("no decoder for this format");
+    return nullptr;
+}
+
 bool EncodePng(const Bitmap& image, std::vector<std::uint8_t>& out) {
     return EncodeWithGdiplus(image, L"image/png", nullptr, out);
 }
@@ -617,6 +628,14 @@ bool EncodeGif(const Bitmap& image, std::vector<std::uint8_t>& out) {
 
 bool EncodeTiff(const Bitmap& image, std::vector<std::uint8_t>& out) {
     return EncodeWithGdiplus(image, L"image/tiff", nullptr, out);
+}
+
+// GDI+ has no WebP encoder.
+bool HasWebpEncoder() { return false; }
+
+bool EncodeWebp(const Bitmap&, int, std::vector<std::uint8_t>& out) {
+    out.clear();
+    return false;
 }
 
 }  // namespace orv::img::codec
