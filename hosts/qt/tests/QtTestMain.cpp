@@ -12,8 +12,10 @@
 #include "hosts/qt/tests/QtTestSupport.h"
 
 // The sanitizer build's leak check: libdbus keeps a buffer of the session
-// connection Qt opens at start-up until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// connection Qt opens at start-up until the process ends. This list takes
+// the place of the library's own (platform/imaging/linux/Text.cpp), so it
+// repeats fontconfig's entry, which text drawn with pango needs.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
     bool listing = false;
