@@ -5,6 +5,14 @@
 
 namespace orv {
 
+void CPlacedTrack::ResetPlacement() {
+    SetRect(0, 0, 0, 0);
+    AnchorX = 0;
+    AnchorY = 0;
+    Complete = false;
+    Handle = -1;
+}
+
 void CPlacedTrack::MouseDown(std::int32_t button, std::int32_t x, std::int32_t y) {
     if (button != LeftButton) return;
     Handle = -1;

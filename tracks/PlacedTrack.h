@@ -26,6 +26,8 @@ public:
     std::int32_t AnchorX = -1, AnchorY = -1;
 
 protected:
+    // No box, no drag and no handle: what a reset of a placed object starts with.
+    void ResetPlacement();
     // The red and white striped frame around the box.
     void DrawFrame(img::Graphics& graphics) const;
 };

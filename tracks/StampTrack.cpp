@@ -9,11 +9,7 @@
 namespace orv {
 
 void CImageTrack::Reset() {
-    SetRect(0, 0, 0, 0);
-    AnchorX = 0;
-    AnchorY = 0;
-    Complete = false;
-    Handle = -1;
+    ResetPlacement();
     m_stamp.reset();
 }
 

@@ -6,11 +6,7 @@
 namespace orv {
 
 void CTextTrack::Reset() {
-    SetRect(0, 0, 0, 0);
-    AnchorX = 0;
-    AnchorY = 0;
-    Complete = false;
-    Handle = -1;
+    ResetPlacement();
     Text.clear();
 }
 

@@ -955,21 +955,6 @@ Outcome ScriptRunner::RunDot(const std::string& text) {
     return {};
 }
 
-HRESULT ORV_STDCALL EventPrinter::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IDispatch && riid != IID_IUnknown && riid != DIID__ITavlenEvents) return E_NOINTERFACE;
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-HRESULT ORV_STDCALL EventPrinter::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
 HRESULT ORV_STDCALL EventPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
     const MemberInfo* event = FindMember(TavlenEvents(), id, MemberKind::Method);
     if (!event) return DISP_E_MEMBERNOTFOUND;

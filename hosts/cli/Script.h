@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/EventSink.h"
 #include "control/ITavlen.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/ui/Headless.h"
@@ -154,21 +155,14 @@ std::string NearestMember(const std::string& name);
 
 // Prints every event the control fires as "event NAME ARG ...", arguments in
 // declaration order (strings as they are, numbers in decimal).
-class EventPrinter final : public IDispatch {
+class EventPrinter final : public EventSinkBase {  // owned by the host's main
 public:
     explicit EventPrinter(std::FILE* out) : m_out(out) {}
-    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override;
-    ULONG ORV_STDCALL AddRef() override { return ++m_refs; }
-    ULONG ORV_STDCALL Release() override { return --m_refs; }  // owned by the host's main
-    HRESULT ORV_STDCALL GetTypeInfoCount(UINT* count) override;
-    HRESULT ORV_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT ORV_STDCALL GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT ORV_STDCALL Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) override;
 
 private:
     std::FILE* m_out;
-    ULONG m_refs = 0;
 };
 
 // The short usage text (for a call without arguments or with a bad option).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/EventSink.h"
 #include "control/MemberTable.h"
 #include "control/OrvantaCreate.h"
 #include "control/Tavlen.h"
@@ -147,26 +148,9 @@ py::object FromVariant(VARIANT& v) {
 }
 
 // Receives the control's events and calls the Python callbacks of each.
-class EventSink final : public IDispatch {
+// Owned by its Control, which unadvises before it goes.
+class EventSink final : public EventSinkBase {
 public:
-    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__ITavlenEvents) return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    // Owned by its Control, which unadvises before it goes.
-    ULONG ORV_STDCALL AddRef() override { return ++m_refs; }
-    ULONG ORV_STDCALL Release() override { return --m_refs; }
-    HRESULT ORV_STDCALL GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT ORV_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT ORV_STDCALL GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT ORV_STDCALL Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         const auto found = m_callbacks.find(id);
         if (found == m_callbacks.end() || found->second.empty()) return S_OK;
@@ -197,9 +181,6 @@ public:
     }
     std::map<DISPID, std::vector<py::object>> m_callbacks;
     std::unique_ptr<py::error_already_set> m_pending;
-
-private:
-    ULONG m_refs = 0;
 };
 
 class Control {

@@ -1,5 +1,7 @@
 #include "hosts/qt/OrvantaWidget.h"
 
+#include "control/EventSink.h"
+
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -87,26 +89,10 @@ private:
 
 // Hears _ITavlenEvents through the connection point and emits the signals.
 // It lives as long as the widget, so its reference count only keeps score.
-class OrvantaWidget::EventSink final : public IDispatch {
+class OrvantaWidget::EventSink final : public EventSinkBase {
 public:
     explicit EventSink(OrvantaWidget& w) : m_w(w) {}
 
-    HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__ITavlenEvents) return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG ORV_STDCALL AddRef() override { return ++m_refs; }
-    ULONG ORV_STDCALL Release() override { return --m_refs; }
-    HRESULT ORV_STDCALL GetTypeInfoCount(UINT* count) override {
-        if (count) *count = 0;
-        return S_OK;
-    }
-    HRESULT ORV_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT ORV_STDCALL GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT ORV_STDCALL Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         // Arguments come last first.
         const UINT count = params ? params->cArgs : 0;
@@ -137,7 +123,6 @@ public:
 
 private:
     OrvantaWidget& m_w;
-    ULONG m_refs = 0;
 };
 
 // ---------------------------------------------------------------- the widget

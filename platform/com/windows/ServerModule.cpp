@@ -10,10 +10,8 @@
 namespace orv::server {
 
 std::string ThisModulePath() {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ThisModulePath), &module))
-        return {};
+    const HMODULE module = ::orv::win::ThisModule();
+    if (!module) return {};
     wchar_t path[MAX_PATH * 4];
     const ::DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 4);
     if (n == 0 || n >= MAX_PATH * 4) return {};

@@ -10,19 +10,8 @@
 
 namespace orv::ui {
 
-namespace {
-
-HMODULE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
-
-}  // namespace
-
 std::unique_ptr<img::Bitmap> LoadModuleBitmap(int id) {
-    HMODULE module = ThisModule();
+    HMODULE module = ::orv::win::ThisModule();
     if (!module) return nullptr;
     auto* handle = static_cast<HBITMAP>(
         LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));

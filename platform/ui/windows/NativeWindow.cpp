@@ -35,17 +35,9 @@ std::wstring TimerProperty(unsigned id) { return L"Orvanta.Timer." + std::to_wst
 HANDLE PropertyValue(std::uintptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::uintptr_t PropertyNumber(HANDLE value) { return reinterpret_cast<std::uintptr_t>(value); }
 
-// The module holding this code (Orvanta.dll or the program that links it):
-// its window classes and its cursors.
-HINSTANCE ThisModule() {
-    static const HINSTANCE module = [] {
-        HMODULE m = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&ThisModule), &m);
-        return m;
-    }();
-    return module;
-}
+// The module holding this code (Orvanta.dll or the program that links it)
+// has the window classes and the cursors.
+using ::orv::win::ThisModule;
 
 // Registers a class of this module once. A class of the same name left by an
 // earlier copy of this module (a DLL unloaded and loaded again) has a window
