@@ -6,10 +6,10 @@
 
 namespace orv {
 
-extern const IID IID_ITavlen;
-extern const IID DIID__ITavlenEvents;
-extern const CLSID CLSID_Tavlen;
-extern const GUID LIBID_OrvantaLib;
+ORV_API extern const IID IID_ITavlen;
+ORV_API extern const IID DIID__ITavlenEvents;
+ORV_API extern const CLSID CLSID_Tavlen;
+ORV_API extern const GUID LIBID_OrvantaLib;
 
 struct ITavlen : IDispatch {
     virtual HRESULT ORV_STDCALL LoadImage(BSTR FileName, VARIANT_BOOL* result) = 0;

@@ -22,8 +22,8 @@ HRESULT CreateTavlen(IUnknown* outer, REFIID riid, void** object);
 }  // namespace orv
 
 extern "C" {
-orv::HRESULT ORV_STDCALL DllGetClassObject(orv::REFIID clsid, orv::REFIID riid, void** object);
-orv::HRESULT ORV_STDCALL DllCanUnloadNow();
-orv::HRESULT ORV_STDCALL DllRegisterServer();
-orv::HRESULT ORV_STDCALL DllUnregisterServer();
+ORV_API orv::HRESULT ORV_STDCALL DllGetClassObject(orv::REFIID clsid, orv::REFIID riid, void** object);
+ORV_API orv::HRESULT ORV_STDCALL DllCanUnloadNow();
+ORV_API orv::HRESULT ORV_STDCALL DllRegisterServer();
+ORV_API orv::HRESULT ORV_STDCALL DllUnregisterServer();
 }

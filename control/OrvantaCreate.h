@@ -7,10 +7,10 @@ extern "C" {
 
 // A new control asked for the interface riid (IID_ITavlen, IID_IDispatch,
 // IID_IUnknown, ...). S_OK with *object holding one reference.
-orv::HRESULT ORV_STDCALL OrvantaCreate(orv::REFIID riid, void** object);
+ORV_API orv::HRESULT ORV_STDCALL OrvantaCreate(orv::REFIID riid, void** object);
 
 // A control of the class registered under the ProgID (UTF-8). Fails with
 // REGDB_E_CLASSNOTREG when no class is registered under it.
-orv::HRESULT ORV_STDCALL OrvantaCreateByProgId(const char* progId, orv::REFIID riid, void** object);
+ORV_API orv::HRESULT ORV_STDCALL OrvantaCreateByProgId(const char* progId, orv::REFIID riid, void** object);
 
 }

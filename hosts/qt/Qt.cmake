@@ -9,7 +9,7 @@ set(ORVANTA_QT_DIR ${CMAKE_CURRENT_SOURCE_DIR}/hosts/qt)
 add_library(OrvantaWidget STATIC
   ${ORVANTA_QT_DIR}/OrvantaWidget.cpp ${ORVANTA_QT_DIR}/OrvantaWidget.h
   ${ORVANTA_QT_DIR}/QtClipboard.cpp ${ORVANTA_QT_DIR}/QtClipboard.h)
-target_link_libraries(OrvantaWidget PUBLIC Orvanta Qt6::Widgets)
+target_link_libraries(OrvantaWidget PUBLIC OrvantaInternal Qt6::Widgets)
 file(GLOB ORVANTA_CURSOR_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/cursors/*.cursor)
 qt_add_resources(OrvantaWidget orvanta_cursors PREFIX /orvanta/cursors
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources/cursors FILES ${ORVANTA_CURSOR_FILES})

@@ -14,6 +14,14 @@
 #define ORV_STDCALL
 #endif
 
+// What the shared library exports (Linux; the Windows DLL exports through its
+// module definition, and these helpers are the system's own there).
+#if defined(_WIN32)
+#define ORV_API
+#else
+#define ORV_API __attribute__((visibility("default")))
+#endif
+
 namespace orv {
 
 using HRESULT = std::int32_t;
@@ -89,28 +97,28 @@ struct GUID {
 using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;
-std::string GuidToString(const GUID& g);  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-std::string HresultToString(HRESULT hr);   // "0x8007000E"
+ORV_API std::string GuidToString(const GUID& g);  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+ORV_API std::string HresultToString(HRESULT hr);   // "0x8007000E"
 // Reads that form back, hexadecimal digits in either case; false for
 // anything else (no braces, a digit missing, text after the brace).
-bool GuidFromString(std::string_view text, GUID* guid);
+ORV_API bool GuidFromString(std::string_view text, GUID* guid);
 
 // ---------------------------------------------------------------- BSTR
 // Length-prefixed UTF-16: a 32-bit byte count stands before the first character
 // and a terminating zero after the last. A null BSTR is the empty string.
-BSTR SysAllocString(LPCOLESTR text);
-BSTR SysAllocStringLen(LPCOLESTR text, UINT length);  // text may be null: uninitialised characters
-UINT SysStringLen(BSTR text);
-void SysFreeString(BSTR text);
+ORV_API BSTR SysAllocString(LPCOLESTR text);
+ORV_API BSTR SysAllocStringLen(LPCOLESTR text, UINT length);  // text may be null: uninitialised characters
+ORV_API UINT SysStringLen(BSTR text);
+ORV_API void SysFreeString(BSTR text);
 
 // Conversions between UTF-8 (what Linux hands us) and BSTR. They keep any
 // byte string: a byte outside a valid UTF-8 sequence becomes the lone
 // surrogate U+DC80..U+DCFF and comes back as that byte. Other unpaired
 // surrogates have no byte to stand for and come out as U+FFFD.
-BSTR BstrFromUtf8(std::string_view utf8);
-std::string Utf8FromBstr(BSTR text);
-std::u16string Utf16FromUtf8(std::string_view utf8);
-std::string Utf8FromUtf16(std::u16string_view text);
+ORV_API BSTR BstrFromUtf8(std::string_view utf8);
+ORV_API std::string Utf8FromBstr(BSTR text);
+ORV_API std::u16string Utf16FromUtf8(std::string_view utf8);
+ORV_API std::string Utf8FromUtf16(std::u16string_view text);
 
 // Owns one BSTR.
 class Bstr {
@@ -157,16 +165,16 @@ struct SAFEARRAY {
 
 // One dimension, any lower bound, element type VT_UI1 or VT_I4. Null when the
 // type is not supported or memory runs out. Elements start zeroed.
-SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
-HRESULT SafeArrayDestroy(SAFEARRAY* array);
-HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound);
-HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
-UINT SafeArrayGetDim(SAFEARRAY* array);
-HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
-HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
-HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
+ORV_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
+ORV_API HRESULT SafeArrayDestroy(SAFEARRAY* array);
+ORV_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound);
+ORV_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
+ORV_API UINT SafeArrayGetDim(SAFEARRAY* array);
+ORV_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
+ORV_API HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
+ORV_API HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
 // Number of elements of dimension 1 (0 for null).
-ULONG SafeArrayElementCount(SAFEARRAY* array);
+ORV_API ULONG SafeArrayElementCount(SAFEARRAY* array);
 
 // Owns one SAFEARRAY.
 class SafeArrayPtr {
@@ -226,9 +234,9 @@ struct VARIANT {
 };
 using VARIANTARG = VARIANT;
 
-void VariantInit(VARIANT* v);
+ORV_API void VariantInit(VARIANT* v);
 // Frees what the variant owns (a string, an array, an interface reference) and empties it.
-HRESULT VariantClear(VARIANT* v);
+ORV_API HRESULT VariantClear(VARIANT* v);
 
 // Owns one VARIANT.
 class Variant : public VARIANT {

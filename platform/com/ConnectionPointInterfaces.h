@@ -5,8 +5,8 @@
 
 namespace orv {
 
-extern const IID IID_IConnectionPoint;
-extern const IID IID_IConnectionPointContainer;
+ORV_API extern const IID IID_IConnectionPoint;
+ORV_API extern const IID IID_IConnectionPointContainer;
 
 struct IConnectionPointContainer;
 // The enumerators of connection points and connections (not offered).

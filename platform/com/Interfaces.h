@@ -4,10 +4,10 @@
 
 namespace orv {
 
-extern const IID IID_IUnknown;
-extern const IID IID_IDispatch;
-extern const IID IID_NULL;
-extern const IID IID_IClassFactory;
+ORV_API extern const IID IID_IUnknown;
+ORV_API extern const IID IID_IDispatch;
+ORV_API extern const IID IID_NULL;
+ORV_API extern const IID IID_IClassFactory;
 
 struct IUnknown {
     virtual HRESULT ORV_STDCALL QueryInterface(REFIID riid, void** object) = 0;

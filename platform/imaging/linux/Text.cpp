@@ -26,8 +26,9 @@
 // leaks although FcFini frees every byte. Only that library's allocations are
 // exempt. The sanitizer runtime looks this list up by name in the process, so
 // every program on this library (tests, the scripting host, the fuzz targets)
-// gets it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// gets it; it is weak, so a program that links the layers itself can give a
+// longer list of its own.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
 namespace orv::img {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/crt/ProcessObjects.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/NativeWindow.h"
 
@@ -18,16 +19,14 @@ namespace {
 class WindowObject;
 
 // Every live window by its handle: a handle names a window only while it is here.
+// The table is the process's (crt::ProcessObject): a control from the loaded
+// library opens its window in a host window that the program made.
 std::unordered_map<WindowHandle, WindowObject*>& LiveWindows() {
-    static std::unordered_map<WindowHandle, WindowObject*> windows;
-    return windows;
+    return crt::ProcessObject<std::unordered_map<WindowHandle, WindowObject*>>("orv.ui.windows");
 }
 
 // The one clipboard of the process, shared by every window in it.
-MemoryClipboard& ProcessClipboard() {
-    static MemoryClipboard clipboard;
-    return clipboard;
-}
+MemoryClipboard& ProcessClipboard() { return crt::ProcessObject<MemoryClipboard>("orv.ui.clipboard"); }
 
 class WindowObject {
 public:
