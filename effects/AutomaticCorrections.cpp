@@ -31,10 +31,10 @@ std::int64_t FivePercent(std::int64_t a) {
 
 template <class Build>
 void StretchCurrentImage(CImageEngine& e, const Build& build) {
-    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const std::size_t count = fx::PixelCount(width, height);
-        const ChannelTables tables = build(pixels, count);
-        fx::MapPixels(pixels, count, [&tables](std::uint32_t p) { return tables.Apply(p); });
+        const ChannelTables tables = build(source, count);
+        fx::MapPixels(source, target, count, [&tables](std::uint32_t p) { return tables.Apply(p); });
     });
 }
 

@@ -53,17 +53,17 @@ const LumaTables& Luma() {
 // Runs a pixel function over the whole current image after a history step.
 template <class F>
 void MapCurrentImage(CImageEngine& e, const F& pixelFunction) {
-    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
-        fx::MapPixels(pixels, fx::PixelCount(width, height), pixelFunction);
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+        fx::MapPixels(source, target, fx::PixelCount(width, height), pixelFunction);
     });
 }
 
 // Runs a per-channel table, built once the frame is open, over the current image.
 template <class Build>
 void MapThroughTables(CImageEngine& e, const Build& build) {
-    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const ChannelTables tables = build();
-        fx::MapPixels(pixels, fx::PixelCount(width, height), [&tables](std::uint32_t p) { return tables.Apply(p); });
+        fx::MapPixels(source, target, fx::PixelCount(width, height), [&tables](std::uint32_t p) { return tables.Apply(p); });
     });
 }
 
@@ -75,9 +75,9 @@ std::uint32_t ChannelSum(std::uint32_t p) { return fx::Red(p) + fx::Green(p) + f
 
 template <class Build>
 void MapThroughSums(CImageEngine& e, const Build& build) {
-    e.RunInPlace([&](std::uint32_t* pixels, int width, int height) {
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const SumTable table = build();
-        fx::MapPixels(pixels, fx::PixelCount(width, height), [&table](std::uint32_t p) { return table[ChannelSum(p)]; });
+        fx::MapPixels(source, target, fx::PixelCount(width, height), [&table](std::uint32_t p) { return table[ChannelSum(p)]; });
     });
 }
 
@@ -282,11 +282,11 @@ void CImageEngine::Desaturate() {
 }
 
 void CImageEngine::Saturate(std::int32_t nValue) {
-    RunInPlace([nValue](std::uint32_t* pixels, int width, int height) {
+    RunMapped([nValue](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const LumaTables& luma = Luma();
         const std::vector<std::uint8_t> table = SaturateTable(nValue);
         const std::uint8_t* rows = table.data();
-        fx::MapPixels(pixels, fx::PixelCount(width, height), [&luma, rows](std::uint32_t p) {
+        fx::MapPixels(source, target, fx::PixelCount(width, height), [&luma, rows](std::uint32_t p) {
             const std::uint8_t* row = rows + luma.Luma(p) * 256;
             return fx::Opaque(row[fx::Red(p)], row[fx::Green(p)], row[fx::Blue(p)]);
         });

@@ -36,12 +36,13 @@ void ForEachBlock(std::size_t total, const Body& body) {
     }, 8);
 }
 
-// Replaces every pixel p of the run by f(p).
+// Writes f(p) for every pixel p of the source run into the target run.
 template <class F>
-void MapPixels(std::uint32_t* pixels, std::size_t count, const F& f) {
+void MapPixels(const std::uint32_t* source, std::uint32_t* target, std::size_t count, const F& f) {
     ForEachBlock(count, [&](std::size_t first, std::size_t n) {
-        std::uint32_t* p = pixels + first;
-        for (std::size_t i = 0; i < n; ++i) p[i] = f(p[i]);
+        const std::uint32_t* p = source + first;
+        std::uint32_t* q = target + first;
+        for (std::size_t i = 0; i < n; ++i) q[i] = f(p[i]);
     });
 }
 

@@ -1,6 +1,7 @@
 // History ring, pixel access and the effect frames of CImageEngine.
 #include "engine/ImageEngine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -40,30 +41,93 @@ void CImageEngine::CommitStep(std::unique_ptr<img::Bitmap> image) noexcept {
     RedoCount = 0;
 }
 
+namespace {
+
+// The rows 0..rows-1 through body, spread over the cores; on the calling
+// thread alone when the work cannot be handed out (no memory for the tasks).
+// Only for bodies that may run again over rows they have done: the frames
+// below must not fail once the step has begun.
+template <class Body>
+void RowsOnEveryCore(int rows, const Body& body, int grain) noexcept {
+    try {
+        img::ParallelRows(rows, body, grain);
+    } catch (const std::exception&) {
+        body(0, rows);
+    }
+}
+
+// Copies an image's bytes, the blocks shared by the cores: one core cannot
+// move memory at the speed the machine can.
+void CopyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) noexcept {
+    constexpr std::size_t block = std::size_t{1} << 20;
+    const std::size_t blocks = (bytes + block - 1) / block;
+    if (blocks <= 1) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    RowsOnEveryCore(static_cast<int>(blocks), [&](int b0, int b1) {
+        const std::size_t first = static_cast<std::size_t>(b0) * block;
+        const std::size_t last = std::min(bytes, static_cast<std::size_t>(b1) * block);
+        std::memcpy(to + first, from + first, last - first);
+    }, 1);
+}
+
+// Whether every pixel of the image has alpha 255.
+bool AllOpaque(const std::uint32_t* pixels, int w, int h) noexcept {
+    std::atomic<bool> opaque{true};
+    RowsOnEveryCore(h, [&](int y0, int y1) {
+        const std::uint32_t* p = pixels + static_cast<std::size_t>(y0) * w;
+        const std::size_t n = static_cast<std::size_t>(y1 - y0) * w;
+        std::uint32_t all = 0xFF000000u;
+        for (std::size_t i = 0; i < n; ++i) all &= p[i];
+        if (all != 0xFF000000u) opaque = false;
+    }, 64);
+    return opaque;
+}
+
+}  // namespace
+
+img::Bitmap* CImageEngine::StepTarget(int width, int height, std::unique_ptr<img::Bitmap>& fresh) const {
+    if (img::Bitmap* slot = ReusableNextSlot(width, height)) return slot;
+    fresh = img::Bitmap::Create(width, height);
+    return fresh.get();
+}
+
 bool CImageEngine::PushHistory() {
+    // A copy is the mapping that changes nothing.
+    return RunMapped([](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+        CopyPixels(reinterpret_cast<std::uint8_t*>(target), reinterpret_cast<const std::uint8_t*>(source),
+                   static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    });
+}
+
+bool CImageEngine::RunMapped(MapWork work) {
     if (Count == 0 || Current < 0 || Widths[Current] < 1 || Heights[Current] < 1) return false;
     img::Bitmap* source = Images[Current].get();
     if (!source || source->Locked()) return false;
     const int w = Widths[Current], h = Heights[Current];
     std::unique_ptr<img::Bitmap> fresh;
-    img::Bitmap* copy = ReusableNextSlot(w, h);
-    if (!copy) {
-        fresh = img::Bitmap::Create(w, h);
-        copy = fresh.get();
-    }
-    if (!copy) return false;
+    img::Bitmap* target = StepTarget(w, h, fresh);
+    if (!target) return false;
     img::BitmapData from{}, to{};
     if (source->LockBits(img::LockMode::Read, img::PixelFormat::Argb32, &from) != img::Status::Ok) return false;
-    if (copy->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &to) != img::Status::Ok) {
+    if (target->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &to) != img::Status::Ok) {
         source->UnlockBits(&from);
         return false;
     }
-    // One block: both locks are ARGB32 with stride 4 x width and no gaps.
-    std::memcpy(to.Scan0, from.Scan0, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    copy->UnlockBits(&to);
+    // Both locks are ARGB32 with stride 4 x width and no gaps.
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    bool done = true;
+    try {
+        work(reinterpret_cast<const std::uint32_t*>(from.Scan0), reinterpret_cast<std::uint32_t*>(to.Scan0), w, h);
+    } catch (const std::exception&) {
+        CopyPixels(to.Scan0, from.Scan0, bytes);
+        done = false;
+    }
+    target->UnlockBits(&to);
     source->UnlockBits(&from);
     CommitStep(std::move(fresh));
-    return true;
+    return done;
 }
 
 bool CImageEngine::UndoEnable() const {
@@ -185,15 +249,7 @@ void CImageEngine::EndEffect() {
             // pixel. Most effects write every pixel opaque, and then the
             // scratch image simply is the result: its memory changes places
             // with the image's instead of being blended in.
-            std::atomic<bool> opaque{true};
-            img::ParallelRows(h, [&](int y0, int y1) {
-                const std::uint32_t* p = src + static_cast<std::size_t>(y0) * w;
-                const std::size_t n = static_cast<std::size_t>(y1 - y0) * w;
-                std::uint32_t all = 0xFF000000u;
-                for (std::size_t i = 0; i < n; ++i) all &= p[i];
-                if (all != 0xFF000000u) opaque = false;
-            }, 64);
-            if (!(opaque && img::Bitmap::SwapBits(*image, *scratch))) {
+            if (!(AllOpaque(src, w, h) && img::Bitmap::SwapBits(*image, *scratch))) {
                 img::ParallelRows(h, [&](int y0, int y1) {
                     const std::size_t off = static_cast<std::size_t>(y0) * w;
                     img::BlendRow(src + off, dst + off, static_cast<int>(static_cast<std::size_t>(y1 - y0) * w));
@@ -222,7 +278,7 @@ void CImageEngine::RestoreStepSource() noexcept {
     const img::Bitmap* before = Images[prev].get();
     if (before && before != image && before->Format() == img::PixelFormat::Argb32 &&
         before->Width() == image->Width() && before->Height() == image->Height())
-        std::memcpy(image->Bits(), before->Bits(), before->ByteSize());
+        CopyPixels(image->Bits(), before->Bits(), before->ByteSize());
 }
 
 std::unique_ptr<img::Bitmap> CImageEngine::ClearedBitmap(int width, int height) {
@@ -279,9 +335,77 @@ bool CImageEngine::RunEffectPass(EffectWork work) {
     return true;
 }
 
+// The history step is made with the first pass: the work reads the image as
+// it is and writes the scratch image, which then becomes the step's image
+// (swapped into the next slot) when it is opaque, or is blended over a copy
+// of the source made in the same pass. Whatever fails on the way leaves the
+// step holding an unchanged copy, as the separate step did.
 bool CImageEngine::RunEffect(EffectWork work) {
-    if (!PushHistory()) return false;
-    return RunEffectPass(work);
+    if (Count == 0 || Current < 0 || Widths[Current] < 1 || Heights[Current] < 1) return false;
+    img::Bitmap* source = Images[Current].get();
+    if (!source || source->Locked() || source->Format() != img::PixelFormat::Argb32) return PushHistory() && RunEffectPass(work);
+    const int w = Widths[Current], h = Heights[Current];
+    std::unique_ptr<img::Bitmap> scratch = ClearedBitmap(w, h);
+    if (!scratch) {
+        PushHistory();
+        return false;
+    }
+    img::BitmapData from{}, to{};
+    if (source->LockBits(img::LockMode::Read, img::PixelFormat::Argb32, &from) != img::Status::Ok) {
+        KeepAsSpare(std::move(scratch));
+        return PushHistory() && RunEffectPass(work);
+    }
+    if (scratch->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &to) != img::Status::Ok) {
+        source->UnlockBits(&from);
+        PushHistory();
+        return false;
+    }
+    const auto* src = reinterpret_cast<const std::uint32_t*>(from.Scan0);
+    auto* out = reinterpret_cast<std::uint32_t*>(to.Scan0);
+    try {
+        work(src, out, w, h);
+    } catch (const std::exception&) {
+        scratch->UnlockBits(&to);
+        source->UnlockBits(&from);
+        KeepAsSpare(std::move(scratch));
+        PushHistory();
+        return false;
+    }
+    scratch->UnlockBits(&to);
+    if (AllOpaque(out, w, h)) {
+        source->UnlockBits(&from);
+        // The opaque scratch image is the step's image: it changes places
+        // with the next slot's bitmap, or takes the slot.
+        if (img::Bitmap* slot = ReusableNextSlot(w, h); slot && img::Bitmap::SwapBits(*slot, *scratch)) {
+            CommitStep(nullptr);
+            KeepAsSpare(std::move(scratch));
+        } else {
+            CommitStep(std::move(scratch));
+        }
+        return true;
+    }
+    std::unique_ptr<img::Bitmap> fresh;
+    img::Bitmap* target = StepTarget(w, h, fresh);
+    img::BitmapData into{};
+    if (!target || target->LockBits(img::LockMode::Write, img::PixelFormat::Argb32, &into) != img::Status::Ok) {
+        source->UnlockBits(&from);
+        KeepAsSpare(std::move(scratch));
+        PushHistory();
+        return false;
+    }
+    // Source-over of the scratch image onto the source, written to the step.
+    auto* dst = reinterpret_cast<std::uint32_t*>(into.Scan0);
+    RowsOnEveryCore(h, [&](int y0, int y1) {
+        const std::size_t off = static_cast<std::size_t>(y0) * w;
+        const std::size_t n = static_cast<std::size_t>(y1 - y0) * w;
+        std::memcpy(dst + off, src + off, n * 4);
+        img::BlendRow(out + off, dst + off, static_cast<int>(n));
+    }, 64);
+    target->UnlockBits(&into);
+    source->UnlockBits(&from);
+    CommitStep(std::move(fresh));
+    KeepAsSpare(std::move(scratch));
+    return true;
 }
 
 // ---------------------------------------------------------------- view geometry

@@ -138,6 +138,14 @@ public:
     // Source and target: PushHistory, BeginEffect, work(source, target, width, height), EndEffect.
     using EffectWork = FunctionRef<void(const std::uint32_t* source, std::uint32_t* target, int width, int height)>;
     bool RunEffect(EffectWork work);
+    // A history step whose new image the work writes whole from the image
+    // before it: work(source, target, width, height) reads source and must
+    // write every pixel of target (the next slot of the ring, not cleared).
+    // The old image is read once and the new one written once; no copy is
+    // made first. A work that throws leaves the step holding an unchanged
+    // copy, as RunInPlace does.
+    using MapWork = FunctionRef<void(const std::uint32_t* source, std::uint32_t* target, int width, int height)>;
+    bool RunMapped(MapWork work);
     // One more source/target pass on the current image without a history step
     // (the later passes of the multi-pass effects).
     bool RunEffectPass(EffectWork work);
@@ -301,6 +309,10 @@ private:
     // Puts back the pixels the current history step was copied from, so an
     // edit abandoned half-way leaves its step holding an unchanged copy.
     void RestoreStepSource() noexcept;
+    // The bitmap a step of this size writes its new image into: the next
+    // slot when it can be overwritten, else a new bitmap left in fresh (null
+    // when it cannot be had).
+    img::Bitmap* StepTarget(int width, int height, std::unique_ptr<img::Bitmap>& fresh) const;
     // Replaces the whole history with one image (load, array, new image).
     void StartHistory(std::unique_ptr<img::Bitmap> image);
 

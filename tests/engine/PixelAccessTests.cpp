@@ -114,3 +114,92 @@ TEST(PixelAccess, OpaqueResultsReplaceAndOthersBlend) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// The frames that make their history step with the work (RunMapped, RunEffect
+// with opaque or blended results) and the plain step, mixed over more steps
+// than the ring holds: every image the history keeps comes back by Undo and
+// Redo exactly as it was made, and a new step drops the redo chain.
+TEST(PixelAccess, StepsMadeWithTheirWorkKeepTheRingWhole) {
+    CImageEngine e;
+    test::LoadPixels(e, 7, 3, [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y); });
+    std::vector<std::vector<std::uint32_t>> made{test::AllPixels(e)};
+    for (int step = 1; step <= 12; ++step) {
+        const std::uint32_t k = static_cast<std::uint32_t>(step) * 0x010203u;
+        bool done = false;
+        switch (step % 4) {
+        case 0:
+            done = e.RunMapped([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+                for (int i = 0; i < w * h; ++i) dst[i] = src[i] ^ k;
+            });
+            break;
+        case 1:
+            done = e.RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+                for (int i = 0; i < w * h; ++i) dst[i] = 0xFF000000u | (src[i] + k);
+            });
+            break;
+        case 2:
+            done = e.RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+                for (int i = 0; i < w * h; i += 3) dst[i] = 0xFF000000u | (src[i] ^ k);
+            });
+            break;
+        default:
+            done = e.PushHistory();
+            break;
+        }
+        ASSERT_TRUE(done) << step;
+        EXPECT_TRUE(e.Modified);
+        auto expected = made.back();
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (step % 4 == 0) expected[i] ^= k;
+            if (step % 4 == 1) expected[i] = 0xFF000000u | (expected[i] + k);
+            if (step % 4 == 2 && i % 3 == 0) expected[i] = 0xFF000000u | (expected[i] ^ k);
+        }
+        ASSERT_EQ(test::AllPixels(e), expected) << step;
+        made.push_back(expected);
+    }
+    // The ring holds the last eight images: seven steps back.
+    for (int back = 1; back <= CImageEngine::HistorySize - 1; ++back) {
+        ASSERT_TRUE(e.UndoEnable()) << back;
+        e.Undo();
+        EXPECT_EQ(test::AllPixels(e), made[made.size() - 1 - back]) << back;
+    }
+    EXPECT_FALSE(e.UndoEnable());
+    e.Redo();
+    e.Redo();
+    EXPECT_EQ(test::AllPixels(e), made[made.size() - 6]);
+    // A new step from here drops the five redo steps.
+    ASSERT_TRUE(e.RunMapped([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+        for (int i = 0; i < w * h; ++i) dst[i] = src[i] | 0x00F00000u;
+    }));
+    EXPECT_FALSE(e.RedoEnable());
+    e.Undo();
+    EXPECT_EQ(test::AllPixels(e), made[made.size() - 6]);
+}
+
+// A mapping that fails half-way leaves a step that holds the image unchanged,
+// as an in-place edit that fails does; a locked image makes no step at all.
+TEST(PixelAccess, AMappingThatFailsLeavesAnUnchangedStep) {
+    CImageEngine e;
+    e.NewImage(6, 5);
+    const auto before = test::AllPixels(e);
+    e.Modified = false;
+    EXPECT_FALSE(e.RunMapped([](const std::uint32_t*, std::uint32_t* dst, int, int) {
+        dst[0] = 0xFF123456u;
+        throw std::bad_alloc();
+    }));
+    EXPECT_EQ(test::AllPixels(e), before);
+    EXPECT_TRUE(e.Modified);
+    EXPECT_TRUE(e.UndoEnable());
+    EXPECT_FALSE(e.CurrentImage()->Locked());
+    ASSERT_TRUE(e.LockPixels());
+    const int current = e.Current;
+    EXPECT_FALSE(e.RunMapped([](const std::uint32_t*, std::uint32_t*, int, int) { FAIL(); }));
+    EXPECT_EQ(e.Current, current);
+    e.UnlockPixels();
+}
+
+}  // namespace
+}  // namespace orv
