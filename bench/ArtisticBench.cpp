@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 
 namespace {
@@ -23,14 +24,14 @@ namespace {
     }                                                                                       \
     BENCHMARK(BM_##Name)->Unit(benchmark::kMillisecond)->UseManualTime()
 
-ART_BENCH(Aquarelle1, e.Aquarelle(1));
-ART_BENCH(Glow200_8_5, e.Glow(200, 8, 5));
-ART_BENCH(GlowingEdge60_4_5, e.GlowingEdge(60, 4, 5));
-ART_BENCH(SoftFocus2, e.SoftFocus(2, 300, 400, 2000, 1500));
-ART_BENCH(FocalBW, e.FocalBW(300, 400, 2000, 1500));
-ART_BENCH(Twirl90, e.Twirl(90));
-ART_BENCH(MosaicCentre5, e.Mosaic(0, 5));
-ART_BENCH(MosaicAverage5, e.Mosaic(1, 5));
-ART_BENCH(Diffuse3, e.Diffuse(3));
+ART_BENCH(Aquarelle1, orv::fx::Aquarelle(e, 1));
+ART_BENCH(Glow200_8_5, orv::fx::Glow(e, 200, 8, 5));
+ART_BENCH(GlowingEdge60_4_5, orv::fx::GlowingEdge(e, 60, 4, 5));
+ART_BENCH(SoftFocus2, orv::fx::SoftFocus(e, 2, 300, 400, 2000, 1500));
+ART_BENCH(FocalBW, orv::fx::FocalBW(e, 300, 400, 2000, 1500));
+ART_BENCH(Twirl90, orv::fx::Twirl(e, 90));
+ART_BENCH(MosaicCentre5, orv::fx::Mosaic(e, 0, 5));
+ART_BENCH(MosaicAverage5, orv::fx::Mosaic(e, 1, 5));
+ART_BENCH(Diffuse3, orv::fx::Diffuse(e, 3));
 
 }  // namespace

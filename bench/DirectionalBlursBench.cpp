@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/imaging/Parallel.h"
 
@@ -37,7 +38,7 @@ void BM_BlurMotion(benchmark::State& state) {
     const orv::img::ScopedMaxThreads threads(static_cast<int>(state.range(2)));
     const auto direction = static_cast<std::int32_t>(state.range(0));
     const auto radius = static_cast<std::int32_t>(state.range(1));
-    TimeAgainstMemcpy(state, [=](orv::CImageEngine& e) { e.BlurMotion(radius, direction); });
+    TimeAgainstMemcpy(state, [=](orv::CImageEngine& e) { orv::fx::BlurMotion(e, radius, direction); });
 }
 BENCHMARK(BM_BlurMotion)
     ->ArgNames({"direction", "radius", "threads"})
@@ -51,7 +52,7 @@ BENCHMARK(BM_BlurMotion)
 void BM_BlurZoom(benchmark::State& state) {
     const orv::img::ScopedMaxThreads threads(static_cast<int>(state.range(1)));
     const auto strength = static_cast<std::int32_t>(state.range(0));
-    TimeAgainstMemcpy(state, [=](orv::CImageEngine& e) { e.BlurZoom(W / 2, H / 2, strength); });
+    TimeAgainstMemcpy(state, [=](orv::CImageEngine& e) { orv::fx::BlurZoom(e, W / 2, H / 2, strength); });
 }
 BENCHMARK(BM_BlurZoom)
     ->ArgNames({"strength", "threads"})
@@ -65,7 +66,7 @@ BENCHMARK(BM_BlurZoom)
 void BM_BlurRadial(benchmark::State& state) {
     const orv::img::ScopedMaxThreads threads(static_cast<int>(state.range(1)));
     const auto angle = static_cast<std::int32_t>(state.range(0));
-    TimeAgainstMemcpy(state, [=](orv::CImageEngine& e) { e.BlurRadial(W / 2, H / 2, angle); });
+    TimeAgainstMemcpy(state, [=](orv::CImageEngine& e) { orv::fx::BlurRadial(e, W / 2, H / 2, angle); });
 }
 BENCHMARK(BM_BlurRadial)
     ->ArgNames({"angle", "threads"})

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 
 namespace {
@@ -50,13 +51,13 @@ using E = orv::CImageEngine;
 #define HUGE_BENCH(name, call) \
     BENCHMARK_CAPTURE(TimeOnSmallPicture, name, [](E& e) { call; })->Unit(benchmark::kMillisecond)
 
-HUGE_BENCH(GaussianBlur_r63, e.GaussianBlur(63, 1));
-HUGE_BENCH(GaussianBlur_rMax_B1, e.GaussianBlur(Max32, 1));
-HUGE_BENCH(GaussianBlur_rMax_BMax, e.GaussianBlur(Max32, Max32));
-HUGE_BENCH(Glow_r90, e.Glow(200, 90, 1000));
-HUGE_BENCH(Glow_rMax, e.Glow(200, Max32, 1000));
-HUGE_BENCH(GlowingEdge_rMax, e.GlowingEdge(60, Max32, Max32));
-HUGE_BENCH(SoftFocus_3, e.SoftFocus(3, 4, 8, 32, 32));
-HUGE_BENCH(SoftFocus_nMax, e.SoftFocus(Max32, 4, 8, 32, 32));
+HUGE_BENCH(GaussianBlur_r63, orv::fx::GaussianBlur(e, 63, 1));
+HUGE_BENCH(GaussianBlur_rMax_B1, orv::fx::GaussianBlur(e, Max32, 1));
+HUGE_BENCH(GaussianBlur_rMax_BMax, orv::fx::GaussianBlur(e, Max32, Max32));
+HUGE_BENCH(Glow_r90, orv::fx::Glow(e, 200, 90, 1000));
+HUGE_BENCH(Glow_rMax, orv::fx::Glow(e, 200, Max32, 1000));
+HUGE_BENCH(GlowingEdge_rMax, orv::fx::GlowingEdge(e, 60, Max32, Max32));
+HUGE_BENCH(SoftFocus_3, orv::fx::SoftFocus(e, 3, 4, 8, 32, 32));
+HUGE_BENCH(SoftFocus_nMax, orv::fx::SoftFocus(e, Max32, 4, 8, 32, 32));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/crt/Crt.h"
 
@@ -23,22 +24,22 @@ using orv::bench::TimeAgainstMemcpy;
 #define POINT_BENCH(name, call) \
     BENCHMARK_CAPTURE(TimeAgainstMemcpy, name, [](E& e) { call; })->Unit(benchmark::kMillisecond)->UseManualTime()
 
-POINT_BENCH(Desaturate, e.Desaturate());
-POINT_BENCH(Saturate, e.Saturate(150));
-POINT_BENCH(Contrast, e.Contrast(130));
-POINT_BENCH(Brightness, e.Brightness(20, -10, 30));
-POINT_BENCH(Temperature, e.Temperature(30));
-POINT_BENCH(Lightness, e.Lightness(90, 110, 120));
-POINT_BENCH(NoiseGrey, e.Noise(0, 40));
-POINT_BENCH(NoiseColour, e.Noise(1, 40));
-POINT_BENCH(Invert, e.Invert());
-POINT_BENCH(Monochrome, e.Monochrome(128, 0xFFFFFFFFu, 0xFF000000u));
-POINT_BENCH(Hue, e.Hue(200, 120, 60));
-POINT_BENCH(Sepia, e.Sepia());
-POINT_BENCH(Gamma, e.Gamma(1.8));
-POINT_BENCH(Autocolor, e.Autocolor());
-POINT_BENCH(Autocontrast, e.Autocontrast());
-POINT_BENCH(Autolevels, e.Autolevels());
+POINT_BENCH(Desaturate, orv::fx::Desaturate(e));
+POINT_BENCH(Saturate, orv::fx::Saturate(e, 150));
+POINT_BENCH(Contrast, orv::fx::Contrast(e, 130));
+POINT_BENCH(Brightness, orv::fx::Brightness(e, 20, -10, 30));
+POINT_BENCH(Temperature, orv::fx::Temperature(e, 30));
+POINT_BENCH(Lightness, orv::fx::Lightness(e, 90, 110, 120));
+POINT_BENCH(NoiseGrey, orv::fx::Noise(e, 0, 40));
+POINT_BENCH(NoiseColour, orv::fx::Noise(e, 1, 40));
+POINT_BENCH(Invert, orv::fx::Invert(e));
+POINT_BENCH(Monochrome, orv::fx::Monochrome(e, 128, 0xFFFFFFFFu, 0xFF000000u));
+POINT_BENCH(Hue, orv::fx::Hue(e, 200, 120, 60));
+POINT_BENCH(Sepia, orv::fx::Sepia(e));
+POINT_BENCH(Gamma, orv::fx::Gamma(e, 1.8));
+POINT_BENCH(Autocolor, orv::fx::Autocolor(e));
+POINT_BENCH(Autocontrast, orv::fx::Autocontrast(e));
+POINT_BENCH(Autolevels, orv::fx::Autolevels(e));
 
 // The bare history step, for reading the numbers above: what is left of an
 // effect's time once its copy is taken away.

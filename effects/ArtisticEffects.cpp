@@ -514,44 +514,44 @@ void GlowPass(const std::uint32_t* src, std::uint32_t* dst, int w, int h, std::i
 
 }  // namespace fx
 
-void CImageEngine::Aquarelle(std::int32_t nVal) {
+void fx::Aquarelle(CImageEngine& e, std::int32_t nVal) {
     // A negative radius has no window to take a median of; it acts as 0, the
     // pixel itself, and the effect is the two sharpenings alone.
     const int radius = std::max(nVal, 0);
-    if (!RunEffect([radius](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+    if (!e.RunEffect([radius](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
             fx::RankFilter(fx::SourceImage{src, w, h}, dst, radius, fx::Rank::Median);
         }))
         return;
     for (int pass = 0; pass < 2; ++pass)
-        if (!RunEffectPass([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+        if (!e.RunEffectPass([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
                 fx::KernelPass(fx::SourceImage{src, w, h}, dst, fx::SharpenKernel, 3);
             }))
             return;
 }
 
-void CImageEngine::Glow(std::int32_t level, std::int32_t radius, std::int32_t intensity) {
+void fx::Glow(CImageEngine& e, std::int32_t level, std::int32_t radius, std::int32_t intensity) {
     if (GlowRejected(level, radius, intensity)) return;
-    RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
-        GlowPass(src, dst, w, h, level, radius, intensity);
+    e.RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+        orv::GlowPass(src, dst, w, h, level, radius, intensity);
     });
 }
 
-void CImageEngine::GlowingEdge(std::int32_t level, std::int32_t radius, std::int32_t intensity) {
+void fx::GlowingEdge(CImageEngine& e, std::int32_t level, std::int32_t radius, std::int32_t intensity) {
     // The edge pass runs whatever the glow parameters; a rejected glow leaves
     // the edge image as the result of the one history step.
-    if (!RunEffect([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+    if (!e.RunEffect([](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
             fx::KernelPass(fx::SourceImage{src, w, h}, dst, EdgeKernel, 3);
         }))
         return;
     if (GlowRejected(level, radius, intensity)) return;
-    RunEffectPass([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
-        GlowPass(src, dst, w, h, level, radius, intensity);
+    e.RunEffectPass([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+        orv::GlowPass(src, dst, w, h, level, radius, intensity);
     });
 }
 
-void CImageEngine::SoftFocus(std::int32_t nVal, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y) {
+void fx::SoftFocus(CImageEngine& e, std::int32_t nVal, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y) {
     if (nVal < 1 || r1 < 1 || r2 < 1) return;
-    if (!PushHistory()) return;
+    if (!e.PushHistory()) return;
     std::unique_ptr<std::int32_t[]> centre;
     // Every pass is the same map of the image, so once a pass gives back its
     // own input, so will every later one: repeated blurring with truncation
@@ -562,7 +562,7 @@ void CImageEngine::SoftFocus(std::int32_t nVal, std::int32_t r1, std::int32_t r2
     std::vector<std::uint32_t> previousInput;
     for (std::int32_t pass = 0; pass < nVal; ++pass) {
         bool settled = false;
-        const bool done = RunEffectPass([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+        const bool done = e.RunEffectPass([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
             if (!centre) centre = SoftFocusCentres(w, h, r1, r2, x, y);
             const std::size_t count = static_cast<std::size_t>(w) * h;
             if (!previousInput.empty() && pass + 1 < nVal)
@@ -580,8 +580,8 @@ void CImageEngine::SoftFocus(std::int32_t nVal, std::int32_t r1, std::int32_t r2
     }
 }
 
-void CImageEngine::FocalBW(std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y) {
-    RunInPlace([&](std::uint32_t* px, int w, int h) { FocalBWPass(px, w, h, r1, r2, x, y); });
+void fx::FocalBW(CImageEngine& e, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y) {
+    e.RunInPlace([&](std::uint32_t* px, int w, int h) { FocalBWPass(px, w, h, r1, r2, x, y); });
 }
 
 }  // namespace orv

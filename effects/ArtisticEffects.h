@@ -3,7 +3,21 @@
 // normalising sum can be exercised directly.
 #include <cstdint>
 
+namespace orv {
+class CImageEngine;
+}
+
 namespace orv::fx {
+
+// The effects as the control calls them: each makes one history step on
+// the engine's current image (none when there is no image or a parameter
+// is out of range).
+void Aquarelle(CImageEngine& e, std::int32_t nVal);
+void Glow(CImageEngine& e, std::int32_t level, std::int32_t radius, std::int32_t intensity);
+void GlowingEdge(CImageEngine& e, std::int32_t level, std::int32_t radius, std::int32_t intensity);
+void SoftFocus(CImageEngine& e, std::int32_t nVal, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y);
+void FocalBW(CImageEngine& e, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y);
+
 
 // Glow's normalising sum S = w(0) + ... + w(Radius), w(d) = 1 / (d f + 1),
 // as the plain loop adds it up in double precision, term by term in order:

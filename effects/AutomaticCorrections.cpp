@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "effects/AutomaticCorrections.h"
 #include "effects/EffectMath.h"
 #include "effects/PointEffects.h"
 #include "engine/ImageEngine.h"
@@ -177,20 +178,20 @@ ChannelTables AutolevelsTables(const fx::ChannelHistograms& h, std::size_t pixel
 
 }  // namespace
 
-void CImageEngine::Autocolor() {
-    StretchCurrentImage(*this, [](const std::uint32_t* pixels, std::size_t count) {
+void fx::Autocolor(CImageEngine& e) {
+    StretchCurrentImage(e, [](const std::uint32_t* pixels, std::size_t count) {
         return AutocolorTables(FindRanges(pixels, count));
     });
 }
 
-void CImageEngine::Autocontrast() {
-    StretchCurrentImage(*this, [](const std::uint32_t* pixels, std::size_t count) {
+void fx::Autocontrast(CImageEngine& e) {
+    StretchCurrentImage(e, [](const std::uint32_t* pixels, std::size_t count) {
         return AutocontrastTables(fx::CountChannels(pixels, count), count);
     });
 }
 
-void CImageEngine::Autolevels() {
-    StretchCurrentImage(*this, [](const std::uint32_t* pixels, std::size_t count) {
+void fx::Autolevels(CImageEngine& e) {
+    StretchCurrentImage(e, [](const std::uint32_t* pixels, std::size_t count) {
         return AutolevelsTables(fx::CountChannels(pixels, count), count);
     });
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/ColourAdjustments.h"
 #include "effects/EffectMath.h"
 #include "effects/PointEffects.h"
 #include "engine/ImageEngine.h"
@@ -273,16 +274,16 @@ void NoisePass(std::uint32_t* pixels, std::size_t count, bool colour, std::int32
 
 // ---------------------------------------------------------------- the operations
 
-void CImageEngine::Desaturate() {
+void fx::Desaturate(CImageEngine& e) {
     const LumaTables& luma = Luma();
-    MapCurrentImage(*this, [&luma](std::uint32_t p) {
+    MapCurrentImage(e, [&luma](std::uint32_t p) {
         const std::uint32_t y = luma.Luma(p);
         return fx::Opaque(y, y, y);
     });
 }
 
-void CImageEngine::Saturate(std::int32_t nValue) {
-    RunMapped([nValue](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+void fx::Saturate(CImageEngine& e, std::int32_t nValue) {
+    e.RunMapped([nValue](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const LumaTables& luma = Luma();
         const std::vector<std::uint8_t> table = SaturateTable(nValue);
         const std::uint8_t* rows = table.data();
@@ -293,49 +294,49 @@ void CImageEngine::Saturate(std::int32_t nValue) {
     });
 }
 
-void CImageEngine::Contrast(std::int32_t nValue) {
-    MapThroughTables(*this, [nValue] { return ContrastTables(nValue); });
+void fx::Contrast(CImageEngine& e, std::int32_t nValue) {
+    MapThroughTables(e, [nValue] { return ContrastTables(nValue); });
 }
 
-void CImageEngine::Brightness(std::int32_t nRed, std::int32_t nGreen, std::int32_t nBlue) {
-    MapThroughTables(*this, [=] { return BrightnessTables(nRed, nGreen, nBlue); });
+void fx::Brightness(CImageEngine& e, std::int32_t nRed, std::int32_t nGreen, std::int32_t nBlue) {
+    MapThroughTables(e, [=] { return BrightnessTables(nRed, nGreen, nBlue); });
 }
 
-void CImageEngine::Temperature(std::int32_t nVal) {
+void fx::Temperature(CImageEngine& e, std::int32_t nVal) {
     if (nVal < -100 || nVal > 100) return;
-    MapThroughTables(*this, [nVal] { return TemperatureTables(nVal); });
+    MapThroughTables(e, [nVal] { return TemperatureTables(nVal); });
 }
 
-void CImageEngine::Lightness(std::int32_t nRedVal, std::int32_t nGreenVal, std::int32_t nBlueVal) {
+void fx::Lightness(CImageEngine& e, std::int32_t nRedVal, std::int32_t nGreenVal, std::int32_t nBlueVal) {
     if (nRedVal < 0 || nGreenVal < 0 || nBlueVal < 0) return;
-    MapThroughTables(*this, [=] { return LightnessTables(nRedVal, nGreenVal, nBlueVal); });
+    MapThroughTables(e, [=] { return LightnessTables(nRedVal, nGreenVal, nBlueVal); });
 }
 
-void CImageEngine::Noise(std::int32_t nType, std::int32_t nVal) {
-    RunInPlace([nType, nVal](std::uint32_t* pixels, int width, int height) {
+void fx::Noise(CImageEngine& e, std::int32_t nType, std::int32_t nVal) {
+    e.RunInPlace([nType, nVal](std::uint32_t* pixels, int width, int height) {
         NoisePass(pixels, fx::PixelCount(width, height), nType != 0, nVal);
     });
 }
 
-void CImageEngine::Invert() {
-    MapCurrentImage(*this, [](std::uint32_t p) { return (p ^ 0x00FFFFFFu) | 0xFF000000u; });
+void fx::Invert(CImageEngine& e) {
+    MapCurrentImage(e, [](std::uint32_t p) { return (p ^ 0x00FFFFFFu) | 0xFF000000u; });
 }
 
-void CImageEngine::Monochrome(std::int32_t nLevel, std::uint32_t color1, std::uint32_t color2) {
+void fx::Monochrome(CImageEngine& e, std::int32_t nLevel, std::uint32_t color1, std::uint32_t color2) {
     // The colours come in as opaque ARGB32 and are written as they are.
-    MapThroughSums(*this, [=] { return MonochromeTable(nLevel, color1, color2); });
+    MapThroughSums(e, [=] { return MonochromeTable(nLevel, color1, color2); });
 }
 
-void CImageEngine::Hue(std::int32_t r, std::int32_t g, std::int32_t b) {
+void fx::Hue(CImageEngine& e, std::int32_t r, std::int32_t g, std::int32_t b) {
     if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return;
-    MapThroughSums(*this, [=] { return HueTable(r, g, b); });
+    MapThroughSums(e, [=] { return HueTable(r, g, b); });
 }
 
-void CImageEngine::Sepia() { Hue(160, 133, 107); }
+void fx::Sepia(CImageEngine& e) { Hue(e, 160, 133, 107); }
 
-void CImageEngine::Gamma(double level) {
+void fx::Gamma(CImageEngine& e, double level) {
     if (!(level >= 0.02)) return;  // NaN is rejected too
-    MapThroughTables(*this, [level] { return GammaTables(level); });
+    MapThroughTables(e, [level] { return GammaTables(level); });
 }
 
 }  // namespace orv

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/DirectionalBlurs.h"
 #include "effects/EffectMath.h"
 #include "effects/Kernel.h"
 #include "engine/ImageEngine.h"
@@ -591,9 +592,9 @@ void FillUnvisited(const SourceImage& src, std::uint32_t* dst, const PixelClaims
 
 // --------------------------------------------------------------- operations
 
-void CImageEngine::BlurMotion(std::int32_t nVal, std::int32_t direction) {
+void fx::BlurMotion(CImageEngine& e, std::int32_t nVal, std::int32_t direction) {
     if (nVal < 1) return;
-    RunEffect([nVal, direction](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+    e.RunEffect([nVal, direction](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const SourceImage src{source, width, height};
         const std::int64_t n = nVal;
         WithWindowMean(2 * n + 1, [&](const auto& mean) {
@@ -609,8 +610,8 @@ void CImageEngine::BlurMotion(std::int32_t nVal, std::int32_t direction) {
     });
 }
 
-void CImageEngine::BlurZoom(std::int32_t cx, std::int32_t cy, std::int32_t strength) {
-    RunEffect([cx, cy, strength](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+void fx::BlurZoom(CImageEngine& e, std::int32_t cx, std::int32_t cy, std::int32_t strength) {
+    e.RunEffect([cx, cy, strength](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const SourceImage src{source, width, height};
         ZoomGeometry g{width, height, ClampCentre(cx, width), ClampCentre(cy, height), 0, 0};
         const auto d2 = [&g](int x, int y) {
@@ -631,9 +632,9 @@ void CImageEngine::BlurZoom(std::int32_t cx, std::int32_t cy, std::int32_t stren
     });
 }
 
-void CImageEngine::BlurRadial(std::int32_t cx, std::int32_t cy, std::int32_t angle) {
+void fx::BlurRadial(CImageEngine& e, std::int32_t cx, std::int32_t cy, std::int32_t angle) {
     std::unique_ptr<PixelClaims> claims;
-    const bool done = RunEffect([&claims, cx, cy, angle](const std::uint32_t* source, std::uint32_t* target,
+    const bool done = e.RunEffect([&claims, cx, cy, angle](const std::uint32_t* source, std::uint32_t* target,
                                                           int width, int height) {
         const SourceImage src{source, width, height};
         const int ccx = ClampCentre(cx, width), ccy = ClampCentre(cy, height);
@@ -655,7 +656,7 @@ void CImageEngine::BlurRadial(std::int32_t cx, std::int32_t cy, std::int32_t ang
     });
     if (!done) return;
     // The gaps between the circles, smoothed from the image as the circles left it.
-    RunEffectPass([&claims](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+    e.RunEffectPass([&claims](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         FillUnvisited(SourceImage{source, width, height}, target, *claims);
     });
 }

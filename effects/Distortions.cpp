@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects/Distortions.h"
 #include "effects/EffectMath.h"
 #include "effects/Kernel.h"
 #include "engine/ImageEngine.h"
@@ -76,25 +77,25 @@ void TwirlPass(const std::uint32_t* src, std::uint32_t* dst, int w, int h, std::
 
 }  // namespace
 
-void CImageEngine::Twirl(std::int32_t nVal) {
+void fx::Twirl(CImageEngine& e, std::int32_t nVal) {
     if (nVal == 0) return;
-    const std::uint32_t back = BitmapBackColor;
-    RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) { TwirlPass(src, dst, w, h, nVal, back); });
+    const std::uint32_t back = e.BitmapBackColor;
+    e.RunEffect([&](const std::uint32_t* src, std::uint32_t* dst, int w, int h) { TwirlPass(src, dst, w, h, nVal, back); });
 }
 
-void CImageEngine::Mosaic(std::int32_t nType, std::int32_t nVal) {
+void fx::Mosaic(CImageEngine& e, std::int32_t nType, std::int32_t nVal) {
     if (nVal < 1) return;
-    if (!PushHistory()) return;
-    if (!LockPixels()) return;
-    const int w = Widths[Current], h = Heights[Current];
+    if (!e.PushHistory()) return;
+    if (!e.LockPixels()) return;
+    const int w = e.Widths[e.Current], h = e.Heights[e.Current];
     const std::int64_t half = nVal;
     const std::int64_t n = 2 * half + 1;
     // A column (row) of cells exists while its centre lies inside the image.
     const int cellsX = half < w ? static_cast<int>((w - 1 - half) / n + 1) : 0;
     const int cellsY = half < h ? static_cast<int>((h - 1 - half) / n + 1) : 0;
-    std::unique_ptr<img::Bitmap> canvas = ClearedBitmap(w, h);
+    std::unique_ptr<img::Bitmap> canvas = e.ClearedBitmap(w, h);
     if (!canvas) {
-        UnlockPixels();
+        e.UnlockPixels();
         return;
     }
     // Out of memory for the cell tables: nothing has reached the image yet,
@@ -104,7 +105,7 @@ void CImageEngine::Mosaic(std::int32_t nType, std::int32_t nVal) {
             // With a cell present, nVal < min(w, h), so n fits an int and the
             // kernel stays below four times the image.
             const int size = static_cast<int>(n);
-            const fx::SourceImage source{reinterpret_cast<const std::uint32_t*>(Pixels), w, h};
+            const fx::SourceImage source{reinterpret_cast<const std::uint32_t*>(e.Pixels), w, h};
             std::vector<std::int32_t> kernel;
             if (nType != 0) {
                 kernel.assign(static_cast<std::size_t>(size) * size, 1);
@@ -135,19 +136,19 @@ void CImageEngine::Mosaic(std::int32_t nType, std::int32_t nVal) {
             }, std::max(1, 64 / size));
         }
     } catch (const std::exception&) {
-        UnlockPixels();
+        e.UnlockPixels();
         return;
     }
-    UnlockPixels();
+    e.UnlockPixels();
     // Uncovered strips are transparent on the canvas and keep their pixels;
     // a cell colour with alpha below 255 blends over the cell.
-    img::Graphics(CurrentImage()).DrawImage(*canvas, 0, 0);
-    KeepAsSpare(std::move(canvas));
+    img::Graphics(e.CurrentImage()).DrawImage(*canvas, 0, 0);
+    e.KeepAsSpare(std::move(canvas));
 }
 
-void CImageEngine::Diffuse(std::int32_t nVal) {
+void fx::Diffuse(CImageEngine& e, std::int32_t nVal) {
     if (nVal < 1) return;
-    RunEffect([nVal](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
+    e.RunEffect([nVal](const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
         // Every draw maps to the same offset whatever pixel it serves.
         const double s = (2.0 * nVal + 1.0) * fx::RandScale;
         std::vector<std::int64_t> offset(32768);

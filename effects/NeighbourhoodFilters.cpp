@@ -1338,20 +1338,20 @@ void RunFilter(CImageEngine& e, const Pass& pass) {
 
 }  // namespace
 
-void CImageEngine::Emboss(std::int32_t nValue, std::int32_t direction) {
+void fx::Emboss(CImageEngine& e, std::int32_t nValue, std::int32_t direction) {
     if (nValue < -10 || nValue > 10) return;
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) { fx::EmbossPass(s, t, nValue, direction); });
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::EmbossPass(s, t, nValue, direction); });
 }
 
-void CImageEngine::Blur(std::int32_t nVal) {
+void fx::Blur(CImageEngine& e, std::int32_t nVal) {
     if (nVal < 1) return;
-    RunFilter(*this,
+    RunFilter(e,
               [&](const SourceImage& s, std::uint32_t* t) { fx::BoxKernelPass(s, t, nVal, 1, fx::EveryPixel{}); });
 }
 
-void CImageEngine::Average(std::int32_t nAverage, std::int32_t nVal) {
+void fx::Average(CImageEngine& e, std::int32_t nAverage, std::int32_t nVal) {
     if (nVal < -8) return;
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) {
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) {
         if (nVal < 0) {  // a window of no cells: opaque black
             std::fill(t, t + static_cast<std::size_t>(s.Width) * s.Height, fx::AlphaMask);
             return;
@@ -1360,14 +1360,14 @@ void CImageEngine::Average(std::int32_t nAverage, std::int32_t nVal) {
     });
 }
 
-void CImageEngine::GaussianBlur(std::int32_t nVal, std::int32_t b) {
+void fx::GaussianBlur(CImageEngine& e, std::int32_t nVal, std::int32_t b) {
     if (nVal < 1 || b < 1) return;
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) { fx::GaussianPass(s, t, nVal, b); });
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::GaussianPass(s, t, nVal, b); });
 }
 
-void CImageEngine::SmartBlur(std::int32_t nVal, std::int32_t level) {
+void fx::SmartBlur(CImageEngine& e, std::int32_t nVal, std::int32_t level) {
     if (nVal < 1) return;
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) {
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) {
         if (level < 0) return;  // no range is negative: nothing is blurred
         if (level >= 255) {
             fx::BoxKernelPass(s, t, nVal, 1, fx::EveryPixel{});
@@ -1379,8 +1379,8 @@ void CImageEngine::SmartBlur(std::int32_t nVal, std::int32_t level) {
     });
 }
 
-void CImageEngine::SharpenEdge(std::int32_t level) {
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) {
+void fx::SharpenEdge(CImageEngine& e, std::int32_t level) {
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) {
         const fx::SparseKernel sharpen(fx::SharpenKernel, 3, s.Width);
         if (level <= 0) {
             sharpen.Run(s, t, fx::EveryPixel{});
@@ -1393,34 +1393,34 @@ void CImageEngine::SharpenEdge(std::int32_t level) {
     });
 }
 
-void CImageEngine::Sharpen() {
-    RunFilter(*this, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::SharpenKernel, 3); });
+void fx::Sharpen(CImageEngine& e) {
+    RunFilter(e, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::SharpenKernel, 3); });
 }
 
-void CImageEngine::Laplas() {
-    RunFilter(*this, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::LaplasKernel, 3); });
+void fx::Laplas(CImageEngine& e) {
+    RunFilter(e, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::LaplasKernel, 3); });
 }
 
-void CImageEngine::Sobel(std::int32_t nType) {
+void fx::Sobel(CImageEngine& e, std::int32_t nType) {
     const std::int32_t* kernel = fx::SobelKernels[nType >= 0 && nType <= 2 ? nType : 3];
-    RunFilter(*this, [kernel](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, 3); });
+    RunFilter(e, [kernel](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, 3); });
 }
 
-void CImageEngine::UserEffect(const std::int32_t* kernel, std::int32_t n) {
+void fx::UserEffect(CImageEngine& e, const std::int32_t* kernel, std::int32_t n) {
     if (!kernel || (n != 3 && n != 5)) return;
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, n); });
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, n); });
 }
 
-void CImageEngine::Minimal(std::int32_t nVal) {
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Minimum); });
+void fx::Minimal(CImageEngine& e, std::int32_t nVal) {
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Minimum); });
 }
 
-void CImageEngine::Maximal(std::int32_t nVal) {
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
+void fx::Maximal(CImageEngine& e, std::int32_t nVal) {
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
 }
 
-void CImageEngine::Median(std::int32_t nVal) {
-    RunFilter(*this, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Median); });
+void fx::Median(CImageEngine& e, std::int32_t nVal) {
+    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Median); });
 }
 
 }  // namespace orv

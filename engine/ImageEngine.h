@@ -150,6 +150,11 @@ public:
     // (the later passes of the multi-pass effects).
     bool RunEffectPass(EffectWork work);
 
+    // A transparent bitmap of the size: the spare one when it fits (cleared),
+    // else a new one; null when it cannot be had. Give it back with KeepAsSpare.
+    std::unique_ptr<img::Bitmap> ClearedBitmap(int width, int height);
+    void KeepAsSpare(std::unique_ptr<img::Bitmap> bitmap);
+
     // ------------------------------------------------------------ files and pixel arrays
     bool LoadImage(const std::string& fileName);
     bool SaveImage(const std::string& fileName, std::int32_t type);
@@ -174,57 +179,6 @@ public:
     // channel: 2 red, 1 green, 0 blue (the byte of the pixel), or -1 for luminance.
     // False when there is no image; the counts are left in Histogram.
     bool ComputeHistogram(int channel);
-
-    // ------------------------------------------------------------ colour adjustments
-    void Desaturate();
-    void Saturate(std::int32_t nValue);
-    void Contrast(std::int32_t nValue);
-    void Brightness(std::int32_t nRed, std::int32_t nGreen, std::int32_t nBlue);
-    void Temperature(std::int32_t nVal);
-    void Lightness(std::int32_t nRedVal, std::int32_t nGreenVal, std::int32_t nBlueVal);
-    void Noise(std::int32_t nType, std::int32_t nVal);
-    void Invert();
-    void Monochrome(std::int32_t nLevel, std::uint32_t color1, std::uint32_t color2);
-    void Hue(std::int32_t r, std::int32_t g, std::int32_t b);
-    void Sepia();
-    void Gamma(double level);
-
-    // ------------------------------------------------------------ automatic corrections
-    void Autocolor();
-    void Autocontrast();
-    void Autolevels();
-
-    // ------------------------------------------------------------ neighbourhood filters
-    void Emboss(std::int32_t nValue, std::int32_t direction);
-    void Blur(std::int32_t nVal);
-    void Average(std::int32_t nAverage, std::int32_t nVal);
-    void GaussianBlur(std::int32_t nVal, std::int32_t b);
-    void SmartBlur(std::int32_t nVal, std::int32_t level);
-    void SharpenEdge(std::int32_t level);
-    void Sharpen();
-    void Laplas();
-    void Sobel(std::int32_t nType);
-    void UserEffect(const std::int32_t* kernel, std::int32_t n);
-    void Minimal(std::int32_t nVal);
-    void Maximal(std::int32_t nVal);
-    void Median(std::int32_t nVal);
-
-    // ------------------------------------------------------------ directional blurs
-    void BlurMotion(std::int32_t nVal, std::int32_t direction);
-    void BlurZoom(std::int32_t cx, std::int32_t cy, std::int32_t strength);
-    void BlurRadial(std::int32_t cx, std::int32_t cy, std::int32_t angle);
-
-    // ------------------------------------------------------------ artistic effects
-    void Aquarelle(std::int32_t nVal);
-    void Glow(std::int32_t level, std::int32_t radius, std::int32_t intensity);
-    void GlowingEdge(std::int32_t level, std::int32_t radius, std::int32_t intensity);
-    void SoftFocus(std::int32_t nVal, std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y);
-    void FocalBW(std::int32_t r1, std::int32_t r2, std::int32_t x, std::int32_t y);
-
-    // ------------------------------------------------------------ distortions
-    void Twirl(std::int32_t nVal);
-    void Mosaic(std::int32_t nType, std::int32_t nVal);
-    void Diffuse(std::int32_t nVal);
 
     // ------------------------------------------------------------ image drawing
     // Shapes drawn into the current image after one history step, with the
@@ -316,10 +270,6 @@ private:
     // Replaces the whole history with one image (load, array, new image).
     void StartHistory(std::unique_ptr<img::Bitmap> image);
 
-    // A transparent bitmap of the size: the spare one when it fits (cleared),
-    // else a new one; null when it cannot be had. Give it back with KeepAsSpare.
-    std::unique_ptr<img::Bitmap> ClearedBitmap(int width, int height);
-    void KeepAsSpare(std::unique_ptr<img::Bitmap> bitmap);
 
     // The scratch image of the last effect, kept for the next one of the same
     // size: clearing mapped memory is much cheaper than faulting in fresh

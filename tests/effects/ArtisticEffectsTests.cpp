@@ -10,6 +10,7 @@
 
 #include "effects/ArtisticEffects.h"
 #include "effects/EffectMath.h"
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/imaging/Parallel.h"
 #include "tests/TestSupport.h"
@@ -51,7 +52,7 @@ TEST_P(ArtisticGlowSpots, OnlyPixelsWithEnoughWhiteNeighboursLight) {
     for (auto [x, y] : c.lit) expected[static_cast<std::size_t>(y) * W + x] = Px(1, 1, 1);
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
-    e.Glow(1, 1, 1);
+    fx::Glow(e, 1, 1, 1);
     EXPECT_EQ(AllPixels(e), expected);
 }
 
@@ -74,7 +75,7 @@ TEST(ArtisticGlow, ContributionsAddUpColumnByColumn) {
     };
     CImageEngine e;
     oracle::LoadImage(e, 3, 3, px);
-    e.Glow(100, 1, 2);
+    fx::Glow(e, 100, 1, 2);
     EXPECT_EQ(PixelAt(e, 1, 1), Px(4, 4, 4));
 }
 
@@ -84,7 +85,7 @@ TEST(ArtisticGlow, LevelAboveEveryChannelOnlyMakesOpaque) {
     for (auto& p : expected) p |= 0xFF000000u;
     CImageEngine e;
     oracle::LoadImage(e, 13, 9, px);
-    e.Glow(256, 3, 5);
+    fx::Glow(e, 256, 3, 5);
     EXPECT_EQ(AllPixels(e), expected);
 }
 
@@ -170,7 +171,7 @@ TEST(ArtisticGlow, RadiiBeyondAMillionMatchThePlainLoop) {
                 const std::vector<std::uint32_t> px = oracle::RandomPixels(w, h, static_cast<std::uint32_t>(w + intensity));
                 CImageEngine e;
                 oracle::LoadImage(e, w, h, px);
-                e.Glow(60, radius, intensity);
+                fx::Glow(e, 60, radius, intensity);
                 EXPECT_EQ(AllPixels(e), PlainGlow(px, w, h, 60, radius, intensity));
             }
 }
@@ -211,14 +212,14 @@ TEST(ArtisticGlow, LargestRadii) {
             SCOPED_TRACE(testing::Message() << "radius " << radius << ", intensity " << intensity);
             CImageEngine e;
             oracle::LoadImage(e, W, H, px);
-            e.Glow(255, radius, intensity);
+            fx::Glow(e, 255, radius, intensity);
             EXPECT_EQ(AllPixels(e), expected);
         }
         // GlowingEdge: the edge pass leaves the white pixel alone in black
         // (its neighbours go negative), then the same glow.
         CImageEngine e;
         oracle::LoadImage(e, W, H, px);
-        e.GlowingEdge(255, radius, Max32);
+        fx::GlowingEdge(e, 255, radius, Max32);
         EXPECT_EQ(AllPixels(e), white) << "radius " << radius;
     }
 }
@@ -235,7 +236,7 @@ TEST(ArtisticGlowingEdge, RejectedGlowLeavesTheEdgeImage) {
     expected[3 * W + 3] = Px(240, 255, 255);  // 8 x 40 - 8 x 10, 320 and 1800 clamped
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
-    e.GlowingEdge(0, 5, 5);
+    fx::GlowingEdge(e, 0, 5, 5);
     EXPECT_EQ(AllPixels(e), expected);
 }
 
@@ -261,7 +262,7 @@ TEST(ArtisticSoftFocus, CentreWeightFollowsTheDistance) {
     for (const auto& c : cases) px[static_cast<std::size_t>(c.y) * W + c.x] = Px(255, 255, 255);
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
-    e.SoftFocus(1, 10, 5, 20, 20);
+    fx::SoftFocus(e, 1, 10, 5, 20, 20);
     for (const auto& c : cases)
         EXPECT_EQ(PixelAt(e, c.x, c.y), Px(c.value, c.value, c.value)) << "distance " << c.distance;
 }
@@ -298,7 +299,7 @@ TEST(ArtisticSoftFocus, PassesEndWhereTheImageSettles) {
             if (passes < 1) continue;
             CImageEngine e;
             oracle::LoadImage(e, row.w, row.h, px);
-            e.SoftFocus(passes, row.r1, row.r2, row.x, row.y);
+            fx::SoftFocus(e, passes, row.r1, row.r2, row.x, row.y);
             // Past the settling pass the plain loop's image stays as it is.
             EXPECT_EQ(AllPixels(e), plain(std::min(passes, settle))) << passes << " passes, settled after " << settle;
         }
@@ -316,7 +317,7 @@ TEST(ArtisticFocalBW, ZeroRadiiGreyEverything) {
                                                  Px(147, 147, 147), Px(43, 43, 43), Px(95, 95, 95)};
     CImageEngine e;
     oracle::LoadImage(e, 3, 2, px);
-    e.FocalBW(0, 0, 1, 1);
+    fx::FocalBW(e, 0, 0, 1, 1);
     EXPECT_EQ(AllPixels(e), expected);
 }
 
@@ -330,7 +331,7 @@ TEST(ArtisticFocalBW, RingFadesLinearlyIntoGrey) {
         Px(54, 54, 54), Px(54, 54, 54)};
     CImageEngine e;
     oracle::LoadImage(e, 8, 1, px);
-    e.FocalBW(2, 4, 0, 0);
+    fx::FocalBW(e, 2, 4, 0, 0);
     EXPECT_EQ(AllPixels(e), expected);
 }
 
@@ -338,7 +339,7 @@ TEST(ArtisticFocalBW, SharpZoneBeyondTheDiagonalChangesNothing) {
     const std::vector<std::uint32_t> px = oracle::RandomPixels(13, 7, 5);
     CImageEngine e;
     oracle::LoadImage(e, 13, 7, px);
-    e.FocalBW(15, 3, 0, 0);  // the farthest pixel lies at distance 13
+    fx::FocalBW(e, 15, 3, 0, 0);  // the farthest pixel lies at distance 13
     EXPECT_EQ(AllPixels(e), px);
     EXPECT_TRUE(e.UndoEnable());
 }
@@ -356,7 +357,7 @@ TEST(ArtisticAquarelle, RadiusZeroAndNegativeSharpenTwice) {
     for (int nVal : {0, -1, -7}) {
         CImageEngine e;
         oracle::LoadImage(e, 11, 8, px);
-        e.Aquarelle(nVal);
+        fx::Aquarelle(e, nVal);
         EXPECT_EQ(AllPixels(e), AllPixels(expected)) << "nVal " << nVal;
     }
 }
@@ -372,27 +373,27 @@ TEST_P(ArtisticHistory, OneStepOrNone) { oracle::ExpectOneStepOrNone(GetParam(),
 INSTANTIATE_TEST_SUITE_P(
     Effects, ArtisticHistory,
     ::testing::Values(
-        StepCase{"Aquarelle", [](CImageEngine& e) { e.Aquarelle(1); }, true},
-        StepCase{"Glow", [](CImageEngine& e) { e.Glow(100, 2, 3); }, true},
-        StepCase{"GlowingEdgeWithGlow", [](CImageEngine& e) { e.GlowingEdge(20, 2, 3); }, true},
-        StepCase{"GlowingEdgeWithoutGlow", [](CImageEngine& e) { e.GlowingEdge(1, 0, 3); }, true},
-        StepCase{"SoftFocusThreePasses", [](CImageEngine& e) { e.SoftFocus(3, 1, 2, 4, 4); }, true},
-        StepCase{"FocalBW", [](CImageEngine& e) { e.FocalBW(1, 2, 4, 4); }, true},
-        StepCase{"GlowLevelZero", [](CImageEngine& e) { e.Glow(0, 2, 3); }, false},
-        StepCase{"GlowRadiusZero", [](CImageEngine& e) { e.Glow(10, 0, 3); }, false},
-        StepCase{"GlowIntensityZero", [](CImageEngine& e) { e.Glow(10, 2, 0); }, false},
-        StepCase{"SoftFocusNoPass", [](CImageEngine& e) { e.SoftFocus(0, 1, 1, 4, 4); }, false},
-        StepCase{"SoftFocusNoSharpZone", [](CImageEngine& e) { e.SoftFocus(1, 0, 1, 4, 4); }, false},
-        StepCase{"SoftFocusNoRing", [](CImageEngine& e) { e.SoftFocus(1, 1, -2, 4, 4); }, false}),
+        StepCase{"Aquarelle", [](CImageEngine& e) { fx::Aquarelle(e, 1); }, true},
+        StepCase{"Glow", [](CImageEngine& e) { fx::Glow(e, 100, 2, 3); }, true},
+        StepCase{"GlowingEdgeWithGlow", [](CImageEngine& e) { fx::GlowingEdge(e, 20, 2, 3); }, true},
+        StepCase{"GlowingEdgeWithoutGlow", [](CImageEngine& e) { fx::GlowingEdge(e, 1, 0, 3); }, true},
+        StepCase{"SoftFocusThreePasses", [](CImageEngine& e) { fx::SoftFocus(e, 3, 1, 2, 4, 4); }, true},
+        StepCase{"FocalBW", [](CImageEngine& e) { fx::FocalBW(e, 1, 2, 4, 4); }, true},
+        StepCase{"GlowLevelZero", [](CImageEngine& e) { fx::Glow(e, 0, 2, 3); }, false},
+        StepCase{"GlowRadiusZero", [](CImageEngine& e) { fx::Glow(e, 10, 0, 3); }, false},
+        StepCase{"GlowIntensityZero", [](CImageEngine& e) { fx::Glow(e, 10, 2, 0); }, false},
+        StepCase{"SoftFocusNoPass", [](CImageEngine& e) { fx::SoftFocus(e, 0, 1, 1, 4, 4); }, false},
+        StepCase{"SoftFocusNoSharpZone", [](CImageEngine& e) { fx::SoftFocus(e, 1, 0, 1, 4, 4); }, false},
+        StepCase{"SoftFocusNoRing", [](CImageEngine& e) { fx::SoftFocus(e, 1, 1, -2, 4, 4); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArtisticNoImage, NothingHappens) {
     CImageEngine e;
-    e.Aquarelle(1);
-    e.Glow(1, 1, 1);
-    e.GlowingEdge(1, 1, 1);
-    e.SoftFocus(1, 1, 1, 0, 0);
-    e.FocalBW(0, 0, 0, 0);
+    fx::Aquarelle(e, 1);
+    fx::Glow(e, 1, 1, 1);
+    fx::GlowingEdge(e, 1, 1, 1);
+    fx::SoftFocus(e, 1, 1, 1, 0, 0);
+    fx::FocalBW(e, 0, 0, 0, 0);
     EXPECT_EQ(e.Count, 0);
     EXPECT_EQ(e.CurrentImage(), nullptr);
 }
@@ -429,27 +430,27 @@ TEST_P(ArtisticOracleMatch, SameBytesWithOneThreadAndMany) {
 INSTANTIATE_TEST_SUITE_P(
     Effects, ArtisticOracleMatch,
     ::testing::Values(
-        OracleCase{"GlowMidLevel", [](CImageEngine& e, int, int) { e.Glow(100, 3, 4); },
+        OracleCase{"GlowMidLevel", [](CImageEngine& e, int, int) { fx::Glow(e, 100, 3, 4); },
                    [](CImageEngine& e, int, int) { oracle::Glow(e, 100, 3, 4); }},
-        OracleCase{"GlowSteepFalloff", [](CImageEngine& e, int, int) { e.Glow(50, 6, 40); },
+        OracleCase{"GlowSteepFalloff", [](CImageEngine& e, int, int) { fx::Glow(e, 50, 6, 40); },
                    [](CImageEngine& e, int, int) { oracle::Glow(e, 50, 6, 40); }},
-        OracleCase{"GlowRadiusBeyondImage", [](CImageEngine& e, int, int) { e.Glow(1, 12, 2); },
+        OracleCase{"GlowRadiusBeyondImage", [](CImageEngine& e, int, int) { fx::Glow(e, 1, 12, 2); },
                    [](CImageEngine& e, int, int) { oracle::Glow(e, 1, 12, 2); }},
-        OracleCase{"GlowingEdge", [](CImageEngine& e, int, int) { e.GlowingEdge(30, 2, 5); },
+        OracleCase{"GlowingEdge", [](CImageEngine& e, int, int) { fx::GlowingEdge(e, 30, 2, 5); },
                    [](CImageEngine& e, int, int) { oracle::GlowingEdge(e, 30, 2, 5); }},
-        OracleCase{"SoftFocus", [](CImageEngine& e, int w, int h) { e.SoftFocus(2, 3, 4, w / 2, h / 3); },
+        OracleCase{"SoftFocus", [](CImageEngine& e, int w, int h) { fx::SoftFocus(e, 2, 3, 4, w / 2, h / 3); },
                    [](CImageEngine& e, int w, int h) { oracle::SoftFocus(e, 2, 3, 4, w / 2, h / 3); }},
-        OracleCase{"SoftFocusWideRingFocusOutside", [](CImageEngine& e, int, int) { e.SoftFocus(3, 2, 40, -5, 60); },
+        OracleCase{"SoftFocusWideRingFocusOutside", [](CImageEngine& e, int, int) { fx::SoftFocus(e, 3, 2, 40, -5, 60); },
                    [](CImageEngine& e, int, int) { oracle::SoftFocus(e, 3, 2, 40, -5, 60); }},
-        OracleCase{"FocalBW", [](CImageEngine& e, int w, int h) { e.FocalBW(3, 6, w / 3, h / 2); },
+        OracleCase{"FocalBW", [](CImageEngine& e, int w, int h) { fx::FocalBW(e, 3, 6, w / 3, h / 2); },
                    [](CImageEngine& e, int w, int h) { oracle::FocalBW(e, 3, 6, w / 3, h / 2); }},
-        OracleCase{"FocalBWWideRing", [](CImageEngine& e, int w, int h) { e.FocalBW(1, 90, w, h); },
+        OracleCase{"FocalBWWideRing", [](CImageEngine& e, int w, int h) { fx::FocalBW(e, 1, 90, w, h); },
                    [](CImageEngine& e, int w, int h) { oracle::FocalBW(e, 1, 90, w, h); }},
-        OracleCase{"FocalBWNegativeRing", [](CImageEngine& e, int w, int h) { e.FocalBW(4, -3, w / 2, h / 2); },
+        OracleCase{"FocalBWNegativeRing", [](CImageEngine& e, int w, int h) { fx::FocalBW(e, 4, -3, w / 2, h / 2); },
                    [](CImageEngine& e, int w, int h) { oracle::FocalBW(e, 4, -3, w / 2, h / 2); }},
-        OracleCase{"Aquarelle1", [](CImageEngine& e, int, int) { e.Aquarelle(1); },
+        OracleCase{"Aquarelle1", [](CImageEngine& e, int, int) { fx::Aquarelle(e, 1); },
                    [](CImageEngine& e, int, int) { oracle::Aquarelle(e, 1); }},
-        OracleCase{"Aquarelle2", [](CImageEngine& e, int, int) { e.Aquarelle(2); },
+        OracleCase{"Aquarelle2", [](CImageEngine& e, int, int) { fx::Aquarelle(e, 2); },
                    [](CImageEngine& e, int, int) { oracle::Aquarelle(e, 2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

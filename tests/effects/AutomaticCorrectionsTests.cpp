@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/Parallel.h"
@@ -30,9 +31,9 @@ std::vector<std::uint32_t> Join(std::initializer_list<std::vector<std::uint32_t>
 }
 
 using Op = std::function<void(CImageEngine&)>;
-const Op Autocolor = [](CImageEngine& e) { e.Autocolor(); };
-const Op Autocontrast = [](CImageEngine& e) { e.Autocontrast(); };
-const Op Autolevels = [](CImageEngine& e) { e.Autolevels(); };
+const Op Autocolor = [](CImageEngine& e) { fx::Autocolor(e); };
+const Op Autocontrast = [](CImageEngine& e) { fx::Autocontrast(e); };
+const Op Autolevels = [](CImageEngine& e) { fx::Autolevels(e); };
 
 // A whole image in, a whole image out; the image is one row of pixels. The
 // levels behind each expectation are worked out in the comments.
@@ -133,7 +134,7 @@ TEST(Corrections, AutocolorKeepsAnImageSpanning5To250) {
     CImageEngine e;
     const std::vector<std::uint32_t> in = {Px(5, 250, 90, 0), Px(250, 17, 5), Px(77, 5, 250, 4), Px(13, 128, 92)};
     test::LoadAnySize(e, 4, 1, in);
-    e.Autocolor();
+    fx::Autocolor(e);
     std::vector<std::uint32_t> opaque = in;
     for (auto& p : opaque) p |= 0xFF000000u;
     EXPECT_EQ(AllPixels(e), opaque);
@@ -141,9 +142,9 @@ TEST(Corrections, AutocolorKeepsAnImageSpanning5To250) {
 
 TEST(Corrections, NothingHappensWithoutImage) {
     CImageEngine e;
-    e.Autocolor();
-    e.Autocontrast();
-    e.Autolevels();
+    fx::Autocolor(e);
+    fx::Autocontrast(e);
+    fx::Autolevels(e);
     EXPECT_EQ(e.Count, 0);
     EXPECT_EQ(e.CurrentImage(), nullptr);
 }

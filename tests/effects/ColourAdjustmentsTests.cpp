@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/EffectMath.h"
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/crt/Crt.h"
 #include "platform/imaging/Bitmap.h"
@@ -60,65 +61,65 @@ INSTANTIATE_TEST_SUITE_P(
     Worked, ColourPixel,
     ::testing::Values(
         // Luma is trunc((0.2125 R + 0.7154 G) + 0.0721 B).
-        PixelCase{"DesaturateRed", [](CImageEngine& e) { e.Desaturate(); }, Px(255, 0, 0), Px(54, 54, 54)},
-        PixelCase{"DesaturateGreen", [](CImageEngine& e) { e.Desaturate(); }, Px(0, 255, 0), Px(182, 182, 182)},
-        PixelCase{"DesaturateBlue", [](CImageEngine& e) { e.Desaturate(); }, Px(0, 0, 255), Px(18, 18, 18)},
+        PixelCase{"DesaturateRed", [](CImageEngine& e) { fx::Desaturate(e); }, Px(255, 0, 0), Px(54, 54, 54)},
+        PixelCase{"DesaturateGreen", [](CImageEngine& e) { fx::Desaturate(e); }, Px(0, 255, 0), Px(182, 182, 182)},
+        PixelCase{"DesaturateBlue", [](CImageEngine& e) { fx::Desaturate(e); }, Px(0, 0, 255), Px(18, 18, 18)},
         // Left to right matters: (0.2125 x 43 + 0.7154 x 43) + 0.0721 x 43 is
         // just below 43, and (18, 4, 254) reaches 25 only in this order.
-        PixelCase{"DesaturateGrey43", [](CImageEngine& e) { e.Desaturate(); }, Px(43, 43, 43), Px(42, 42, 42)},
-        PixelCase{"DesaturateSumOrder", [](CImageEngine& e) { e.Desaturate(); }, Px(18, 4, 254), Px(25, 25, 25)},
-        PixelCase{"DesaturateWhite", [](CImageEngine& e) { e.Desaturate(); }, Px(255, 255, 255), Px(255, 255, 255)},
+        PixelCase{"DesaturateGrey43", [](CImageEngine& e) { fx::Desaturate(e); }, Px(43, 43, 43), Px(42, 42, 42)},
+        PixelCase{"DesaturateSumOrder", [](CImageEngine& e) { fx::Desaturate(e); }, Px(18, 4, 254), Px(25, 25, 25)},
+        PixelCase{"DesaturateWhite", [](CImageEngine& e) { fx::Desaturate(e); }, Px(255, 255, 255), Px(255, 255, 255)},
         // 2.125 + 14.308 + 2.163 = 18.596; a transparent pixel comes out opaque.
-        PixelCase{"DesaturateTransparent", [](CImageEngine& e) { e.Desaturate(); }, Px(10, 20, 30, 0), Px(18, 18, 18)},
-        PixelCase{"Saturate0IsLuma", [](CImageEngine& e) { e.Saturate(0); }, Px(255, 0, 0), Px(54, 54, 54)},
-        PixelCase{"Saturate100KeepsColour", [](CImageEngine& e) { e.Saturate(100); }, Px(10, 20, 30, 0x80), Px(10, 20, 30)},
+        PixelCase{"DesaturateTransparent", [](CImageEngine& e) { fx::Desaturate(e); }, Px(10, 20, 30, 0), Px(18, 18, 18)},
+        PixelCase{"Saturate0IsLuma", [](CImageEngine& e) { fx::Saturate(e, 0); }, Px(255, 0, 0), Px(54, 54, 54)},
+        PixelCase{"Saturate100KeepsColour", [](CImageEngine& e) { fx::Saturate(e, 100); }, Px(10, 20, 30, 0x80), Px(10, 20, 30)},
         // Y = 132, s = 2, base = trunc(132 x -1) = -132.
-        PixelCase{"Saturate200", [](CImageEngine& e) { e.Saturate(200); }, Px(100, 150, 50), Px(68, 168, 0)},
+        PixelCase{"Saturate200", [](CImageEngine& e) { fx::Saturate(e, 200); }, Px(100, 150, 50), Px(68, 168, 0)},
         // Y = 54, s = -1, base = 108: red crosses the grey to the other side.
-        PixelCase{"SaturateMinus100", [](CImageEngine& e) { e.Saturate(-100); }, Px(255, 0, 0), Px(0, 108, 108)},
-        PixelCase{"Contrast0", [](CImageEngine& e) { e.Contrast(0); }, Px(0, 200, 255), Px(127, 127, 127)},
-        PixelCase{"Contrast100", [](CImageEngine& e) { e.Contrast(100); }, Px(0, 200, 255, 3), Px(0, 200, 255)},
+        PixelCase{"SaturateMinus100", [](CImageEngine& e) { fx::Saturate(e, -100); }, Px(255, 0, 0), Px(0, 108, 108)},
+        PixelCase{"Contrast0", [](CImageEngine& e) { fx::Contrast(e, 0); }, Px(0, 200, 255), Px(127, 127, 127)},
+        PixelCase{"Contrast100", [](CImageEngine& e) { fx::Contrast(e, 100); }, Px(0, 200, 255, 3), Px(0, 200, 255)},
         // c = 0.5, off = trunc(63.5) = 63; 255 x 0.5 truncates to 127.
-        PixelCase{"Contrast50", [](CImageEngine& e) { e.Contrast(50); }, Px(100, 0, 255), Px(113, 63, 190)},
-        PixelCase{"Contrast200", [](CImageEngine& e) { e.Contrast(200); }, Px(100, 127, 200), Px(73, 127, 255)},
-        PixelCase{"BrightnessExtremes", [](CImageEngine& e) { e.Brightness(300, 0, -300); }, Px(10, 20, 30), Px(255, 20, 0)},
-        PixelCase{"BrightnessSmall", [](CImageEngine& e) { e.Brightness(5, -5, 10); }, Px(250, 3, 100), Px(255, 0, 110)},
+        PixelCase{"Contrast50", [](CImageEngine& e) { fx::Contrast(e, 50); }, Px(100, 0, 255), Px(113, 63, 190)},
+        PixelCase{"Contrast200", [](CImageEngine& e) { fx::Contrast(e, 200); }, Px(100, 127, 200), Px(73, 127, 255)},
+        PixelCase{"BrightnessExtremes", [](CImageEngine& e) { fx::Brightness(e, 300, 0, -300); }, Px(10, 20, 30), Px(255, 20, 0)},
+        PixelCase{"BrightnessSmall", [](CImageEngine& e) { fx::Brightness(e, 5, -5, 10); }, Px(250, 3, 100), Px(255, 0, 110)},
         PixelCase{"BrightnessHuge", [](CImageEngine& e) {
-            e.Brightness(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), 0); },
+            fx::Brightness(e, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), 0); },
             Px(250, 3, 100), Px(255, 0, 100)},
-        PixelCase{"Temperature100", [](CImageEngine& e) { e.Temperature(100); }, Px(100, 50, 200), Px(200, 50, 0)},
-        PixelCase{"Temperature100Clamps", [](CImageEngine& e) { e.Temperature(100); }, Px(200, 50, 200), Px(255, 50, 0)},
-        PixelCase{"TemperatureMinus50", [](CImageEngine& e) { e.Temperature(-50); }, Px(100, 50, 100), Px(50, 50, 150)},
-        PixelCase{"Lightness0", [](CImageEngine& e) { e.Lightness(0, 0, 0); }, Px(255, 128, 1), Px(0, 0, 0)},
-        PixelCase{"LightnessMixed", [](CImageEngine& e) { e.Lightness(50, 100, 200); }, Px(101, 77, 200), Px(50, 77, 255)},
-        PixelCase{"Invert", [](CImageEngine& e) { e.Invert(); }, Px(10, 20, 30, 0), Px(245, 235, 225)},
+        PixelCase{"Temperature100", [](CImageEngine& e) { fx::Temperature(e, 100); }, Px(100, 50, 200), Px(200, 50, 0)},
+        PixelCase{"Temperature100Clamps", [](CImageEngine& e) { fx::Temperature(e, 100); }, Px(200, 50, 200), Px(255, 50, 0)},
+        PixelCase{"TemperatureMinus50", [](CImageEngine& e) { fx::Temperature(e, -50); }, Px(100, 50, 100), Px(50, 50, 150)},
+        PixelCase{"Lightness0", [](CImageEngine& e) { fx::Lightness(e, 0, 0, 0); }, Px(255, 128, 1), Px(0, 0, 0)},
+        PixelCase{"LightnessMixed", [](CImageEngine& e) { fx::Lightness(e, 50, 100, 200); }, Px(101, 77, 200), Px(50, 77, 255)},
+        PixelCase{"Invert", [](CImageEngine& e) { fx::Invert(e); }, Px(10, 20, 30, 0), Px(245, 235, 225)},
         // m = div3(R + G + B): 302 / 3 = 100 is not above the level, 303 / 3 = 101 is.
-        PixelCase{"MonochromeAbove", [](CImageEngine& e) { e.Monochrome(100, Ink1, Ink2); }, Px(100, 101, 102), Ink1},
-        PixelCase{"MonochromeAtLevel", [](CImageEngine& e) { e.Monochrome(100, Ink1, Ink2); }, Px(100, 100, 102), Ink2},
-        PixelCase{"Monochrome255", [](CImageEngine& e) { e.Monochrome(255, Ink1, Ink2); }, Px(255, 255, 255), Ink2},
-        PixelCase{"MonochromeMinus1", [](CImageEngine& e) { e.Monochrome(-1, Ink1, Ink2); }, Px(0, 0, 0), Ink1},
+        PixelCase{"MonochromeAbove", [](CImageEngine& e) { fx::Monochrome(e, 100, Ink1, Ink2); }, Px(100, 101, 102), Ink1},
+        PixelCase{"MonochromeAtLevel", [](CImageEngine& e) { fx::Monochrome(e, 100, Ink1, Ink2); }, Px(100, 100, 102), Ink2},
+        PixelCase{"Monochrome255", [](CImageEngine& e) { fx::Monochrome(e, 255, Ink1, Ink2); }, Px(255, 255, 255), Ink2},
+        PixelCase{"MonochromeMinus1", [](CImageEngine& e) { fx::Monochrome(e, -1, Ink1, Ink2); }, Px(0, 0, 0), Ink1},
         // The black tint has no first segment: index i gives trunc(i x 255 / 256).
-        PixelCase{"HueBlackTint", [](CImageEngine& e) { e.Hue(0, 0, 0); }, Px(100, 100, 100), Px(99, 99, 99)},
-        PixelCase{"HueBlackTintWhite", [](CImageEngine& e) { e.Hue(0, 0, 0); }, Px(255, 255, 255), Px(254, 254, 254)},
+        PixelCase{"HueBlackTint", [](CImageEngine& e) { fx::Hue(e, 0, 0, 0); }, Px(100, 100, 100), Px(99, 99, 99)},
+        PixelCase{"HueBlackTintWhite", [](CImageEngine& e) { fx::Hue(e, 0, 0, 0); }, Px(255, 255, 255), Px(254, 254, 254)},
         // Tint (30, 60, 90), m = 60: index 30 is halfway up the first segment,
         // index 158 halfway along the second (s = 98 / 196).
-        PixelCase{"HueFirstSegment", [](CImageEngine& e) { e.Hue(30, 60, 90); }, Px(30, 30, 30), Px(15, 30, 45)},
-        PixelCase{"HueSecondSegment", [](CImageEngine& e) { e.Hue(30, 60, 90); }, Px(158, 158, 158), Px(142, 157, 172)},
+        PixelCase{"HueFirstSegment", [](CImageEngine& e) { fx::Hue(e, 30, 60, 90); }, Px(30, 30, 30), Px(15, 30, 45)},
+        PixelCase{"HueSecondSegment", [](CImageEngine& e) { fx::Hue(e, 30, 60, 90); }, Px(158, 158, 158), Px(142, 157, 172)},
         // The index is div3 of the sum, not any one channel.
-        PixelCase{"HueIndexIsMeanOfChannels", [](CImageEngine& e) { e.Hue(30, 60, 90); }, Px(0, 60, 32), Px(15, 30, 45)},
-        PixelCase{"SepiaMidGrey", [](CImageEngine& e) { e.Sepia(); }, Px(128, 128, 128), Px(153, 128, 102)},
-        PixelCase{"SepiaAtTint", [](CImageEngine& e) { e.Sepia(); }, Px(133, 134, 132), Px(160, 133, 107)},
-        PixelCase{"SepiaWhite", [](CImageEngine& e) { e.Sepia(); }, Px(255, 255, 255), Px(254, 254, 253)},
-        PixelCase{"SepiaBlack", [](CImageEngine& e) { e.Sepia(); }, Px(0, 0, 0, 0), Px(0, 0, 0)},
-        PixelCase{"Gamma2", [](CImageEngine& e) { e.Gamma(2.0); }, Px(128, 0, 255), Px(64, 0, 255)},
-        PixelCase{"GammaHalf", [](CImageEngine& e) { e.Gamma(0.5); }, Px(64, 0, 255), Px(127, 0, 255)},
+        PixelCase{"HueIndexIsMeanOfChannels", [](CImageEngine& e) { fx::Hue(e, 30, 60, 90); }, Px(0, 60, 32), Px(15, 30, 45)},
+        PixelCase{"SepiaMidGrey", [](CImageEngine& e) { fx::Sepia(e); }, Px(128, 128, 128), Px(153, 128, 102)},
+        PixelCase{"SepiaAtTint", [](CImageEngine& e) { fx::Sepia(e); }, Px(133, 134, 132), Px(160, 133, 107)},
+        PixelCase{"SepiaWhite", [](CImageEngine& e) { fx::Sepia(e); }, Px(255, 255, 255), Px(254, 254, 253)},
+        PixelCase{"SepiaBlack", [](CImageEngine& e) { fx::Sepia(e); }, Px(0, 0, 0, 0), Px(0, 0, 0)},
+        PixelCase{"Gamma2", [](CImageEngine& e) { fx::Gamma(e, 2.0); }, Px(128, 0, 255), Px(64, 0, 255)},
+        PixelCase{"GammaHalf", [](CImageEngine& e) { fx::Gamma(e, 0.5); }, Px(64, 0, 255), Px(127, 0, 255)},
         // 2^(log2 x) is not always x: level 1 lowers 7 and 13 by one.
-        PixelCase{"Gamma1LowersSome", [](CImageEngine& e) { e.Gamma(1.0); }, Px(7, 13, 8), Px(6, 12, 8)},
-        PixelCase{"Gamma1", [](CImageEngine& e) { e.Gamma(1.0); }, Px(1, 200, 255), Px(1, 200, 255)},
+        PixelCase{"Gamma1LowersSome", [](CImageEngine& e) { fx::Gamma(e, 1.0); }, Px(7, 13, 8), Px(6, 12, 8)},
+        PixelCase{"Gamma1", [](CImageEngine& e) { fx::Gamma(e, 1.0); }, Px(1, 200, 255), Px(1, 200, 255)},
         // The smallest accepted level lifts 1 to 228; black and white stay.
-        PixelCase{"GammaLowestLevel", [](CImageEngine& e) { e.Gamma(0.02); }, Px(1, 0, 255), Px(228, 0, 255)},
-        PixelCase{"GammaHugeLevel", [](CImageEngine& e) { e.Gamma(1e6); }, Px(254, 0, 255), Px(0, 0, 255)},
-        PixelCase{"GammaInfiniteLevelKeepsWhite", [](CImageEngine& e) { e.Gamma(std::numeric_limits<double>::infinity()); },
+        PixelCase{"GammaLowestLevel", [](CImageEngine& e) { fx::Gamma(e, 0.02); }, Px(1, 0, 255), Px(228, 0, 255)},
+        PixelCase{"GammaHugeLevel", [](CImageEngine& e) { fx::Gamma(e, 1e6); }, Px(254, 0, 255), Px(0, 0, 255)},
+        PixelCase{"GammaInfiniteLevelKeepsWhite", [](CImageEngine& e) { fx::Gamma(e, std::numeric_limits<double>::infinity()); },
                   Px(254, 1, 255), Px(0, 0, 255)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -144,27 +145,27 @@ TEST_P(ColourGuard, RejectsWithoutHistoryStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, ColourGuard,
-    ::testing::Values(GuardCase{"Temperature101", [](CImageEngine& e) { e.Temperature(101); }},
-                      GuardCase{"TemperatureMinus101", [](CImageEngine& e) { e.Temperature(-101); }},
-                      GuardCase{"LightnessRed", [](CImageEngine& e) { e.Lightness(-1, 100, 100); }},
-                      GuardCase{"LightnessGreen", [](CImageEngine& e) { e.Lightness(100, -1, 100); }},
-                      GuardCase{"LightnessBlue", [](CImageEngine& e) { e.Lightness(100, 100, -1); }},
-                      GuardCase{"HueRedHigh", [](CImageEngine& e) { e.Hue(256, 0, 0); }},
-                      GuardCase{"HueGreenLow", [](CImageEngine& e) { e.Hue(0, -1, 0); }},
-                      GuardCase{"HueBlueHigh", [](CImageEngine& e) { e.Hue(0, 0, 256); }},
-                      GuardCase{"Gamma001", [](CImageEngine& e) { e.Gamma(0.01); }},
-                      GuardCase{"GammaNegative", [](CImageEngine& e) { e.Gamma(-2.0); }},
-                      GuardCase{"GammaNaN", [](CImageEngine& e) { e.Gamma(std::nan("")); }}),
+    ::testing::Values(GuardCase{"Temperature101", [](CImageEngine& e) { fx::Temperature(e, 101); }},
+                      GuardCase{"TemperatureMinus101", [](CImageEngine& e) { fx::Temperature(e, -101); }},
+                      GuardCase{"LightnessRed", [](CImageEngine& e) { fx::Lightness(e, -1, 100, 100); }},
+                      GuardCase{"LightnessGreen", [](CImageEngine& e) { fx::Lightness(e, 100, -1, 100); }},
+                      GuardCase{"LightnessBlue", [](CImageEngine& e) { fx::Lightness(e, 100, 100, -1); }},
+                      GuardCase{"HueRedHigh", [](CImageEngine& e) { fx::Hue(e, 256, 0, 0); }},
+                      GuardCase{"HueGreenLow", [](CImageEngine& e) { fx::Hue(e, 0, -1, 0); }},
+                      GuardCase{"HueBlueHigh", [](CImageEngine& e) { fx::Hue(e, 0, 0, 256); }},
+                      GuardCase{"Gamma001", [](CImageEngine& e) { fx::Gamma(e, 0.01); }},
+                      GuardCase{"GammaNegative", [](CImageEngine& e) { fx::Gamma(e, -2.0); }},
+                      GuardCase{"GammaNaN", [](CImageEngine& e) { fx::Gamma(e, std::nan("")); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The edges of the accepted ranges, and the no-ops that still make a step.
 TEST(ColourFrame, BoundaryValuesAndNoOpsStillMakeOneStep) {
     const std::vector<Op> accepted = {
-        [](CImageEngine& e) { e.Temperature(100); },     [](CImageEngine& e) { e.Temperature(-100); },
-        [](CImageEngine& e) { e.Lightness(0, 0, 0); },    [](CImageEngine& e) { e.Lightness(100, 100, 100); },
-        [](CImageEngine& e) { e.Hue(255, 255, 255); },    [](CImageEngine& e) { e.Hue(0, 0, 0); },
-        [](CImageEngine& e) { e.Gamma(0.02); },           [](CImageEngine& e) { e.Saturate(100); },
-        [](CImageEngine& e) { e.Brightness(0, 0, 0); },   [](CImageEngine& e) { e.Noise(0, 0); }};
+        [](CImageEngine& e) { fx::Temperature(e, 100); },     [](CImageEngine& e) { fx::Temperature(e, -100); },
+        [](CImageEngine& e) { fx::Lightness(e, 0, 0, 0); },    [](CImageEngine& e) { fx::Lightness(e, 100, 100, 100); },
+        [](CImageEngine& e) { fx::Hue(e, 255, 255, 255); },    [](CImageEngine& e) { fx::Hue(e, 0, 0, 0); },
+        [](CImageEngine& e) { fx::Gamma(e, 0.02); },           [](CImageEngine& e) { fx::Saturate(e, 100); },
+        [](CImageEngine& e) { fx::Brightness(e, 0, 0, 0); },   [](CImageEngine& e) { fx::Noise(e, 0, 0); }};
     for (std::size_t i = 0; i < accepted.size(); ++i) {
         CImageEngine e;
         test::LoadAnySize(e, 2, 1, {Px(10, 20, 30, 0x80), Px(200, 100, 0, 0)});
@@ -177,18 +178,18 @@ TEST(ColourFrame, BoundaryValuesAndNoOpsStillMakeOneStep) {
 TEST(ColourFrame, NothingHappensWithoutImage) {
     CImageEngine e;
     crt::SeedRand(5);
-    e.Desaturate();
-    e.Saturate(50);
-    e.Contrast(50);
-    e.Brightness(1, 2, 3);
-    e.Temperature(10);
-    e.Lightness(50, 50, 50);
-    e.Noise(1, 10);
-    e.Invert();
-    e.Monochrome(10, Ink1, Ink2);
-    e.Hue(1, 2, 3);
-    e.Sepia();
-    e.Gamma(2.0);
+    fx::Desaturate(e);
+    fx::Saturate(e, 50);
+    fx::Contrast(e, 50);
+    fx::Brightness(e, 1, 2, 3);
+    fx::Temperature(e, 10);
+    fx::Lightness(e, 50, 50, 50);
+    fx::Noise(e, 1, 10);
+    fx::Invert(e);
+    fx::Monochrome(e, 10, Ink1, Ink2);
+    fx::Hue(e, 1, 2, 3);
+    fx::Sepia(e);
+    fx::Gamma(e, 2.0);
     EXPECT_EQ(e.Count, 0);
     EXPECT_EQ(e.CurrentImage(), nullptr);
     // Noise drew nothing either.
@@ -217,42 +218,42 @@ std::uint32_t Channels(std::uint32_t p, const std::function<std::uint32_t(std::u
 
 std::vector<FormulaCase> FormulaCases() {
     std::vector<FormulaCase> cases;
-    cases.push_back({"Desaturate", [](CImageEngine& e) { e.Desaturate(); }, [](std::uint32_t p) {
+    cases.push_back({"Desaturate", [](CImageEngine& e) { fx::Desaturate(e); }, [](std::uint32_t p) {
                          const auto y = static_cast<std::uint32_t>(PlainLuma(p));
                          return fx::Opaque(y, y, y);
                      }});
     for (int n : {-250, -100, 0, 37, 100, 163, 250, 100000, std::numeric_limits<std::int32_t>::max()}) {
-        cases.push_back({"Saturate", [n](CImageEngine& e) { e.Saturate(n); }, [n](std::uint32_t p) {
+        cases.push_back({"Saturate", [n](CImageEngine& e) { fx::Saturate(e, n); }, [n](std::uint32_t p) {
                              const double s = n * 0.01, k = 1.0 - s;
                              std::int32_t y = PlainLuma(p);
                              if (y > 255) y = 255;
                              const std::int32_t base = fx::Trunc(y * k);
                              return Channels(p, [&](std::uint32_t v) { return fx::Clamp255(fx::Trunc(v * s + base)); });
                          }});
-        cases.push_back({"Contrast", [n](CImageEngine& e) { e.Contrast(n); }, [n](std::uint32_t p) {
+        cases.push_back({"Contrast", [n](CImageEngine& e) { fx::Contrast(e, n); }, [n](std::uint32_t p) {
                              const double c = n * 0.01;
                              const std::int64_t off = fx::Trunc((1.0 - c) * 127.0);
                              return Channels(p, [&](std::uint32_t v) { return fx::Clamp255(fx::Trunc(v * c) + off); });
                          }});
     }
     for (int n : {-100, -33, 0, 1, 67, 100})
-        cases.push_back({"Temperature", [n](CImageEngine& e) { e.Temperature(n); }, [n](std::uint32_t p) {
+        cases.push_back({"Temperature", [n](CImageEngine& e) { fx::Temperature(e, n); }, [n](std::uint32_t p) {
                              const double t = n * 0.01;
                              return fx::Opaque(fx::Clamp255(fx::Trunc(fx::Red(p) * (1.0 + t))), fx::Green(p),
                                                fx::Clamp255(fx::Trunc(fx::Blue(p) * (1.0 - t))));
                          }});
-    cases.push_back({"Lightness", [](CImageEngine& e) { e.Lightness(33, 117, 1000); }, [](std::uint32_t p) {
+    cases.push_back({"Lightness", [](CImageEngine& e) { fx::Lightness(e, 33, 117, 1000); }, [](std::uint32_t p) {
                          auto f = [](std::uint32_t v, int n) { return std::min<std::uint32_t>(255, fx::Trunc(v * (n * 0.01))); };
                          return fx::Opaque(f(fx::Red(p), 33), f(fx::Green(p), 117), f(fx::Blue(p), 1000));
                      }});
-    cases.push_back({"Brightness", [](CImageEngine& e) { e.Brightness(-77, 13, 200); }, [](std::uint32_t p) {
+    cases.push_back({"Brightness", [](CImageEngine& e) { fx::Brightness(e, -77, 13, 200); }, [](std::uint32_t p) {
                          return fx::Opaque(fx::Clamp255(int(fx::Red(p)) - 77), fx::Clamp255(fx::Green(p) + 13),
                                            fx::Clamp255(fx::Blue(p) + 200));
                      }});
-    cases.push_back({"Invert", [](CImageEngine& e) { e.Invert(); }, [](std::uint32_t p) {
+    cases.push_back({"Invert", [](CImageEngine& e) { fx::Invert(e); }, [](std::uint32_t p) {
                          return fx::Opaque(255 - fx::Red(p), 255 - fx::Green(p), 255 - fx::Blue(p));
                      }});
-    cases.push_back({"Monochrome", [](CImageEngine& e) { e.Monochrome(127, Ink1, Ink2); }, [](std::uint32_t p) {
+    cases.push_back({"Monochrome", [](CImageEngine& e) { fx::Monochrome(e, 127, Ink1, Ink2); }, [](std::uint32_t p) {
                          return (fx::Red(p) + fx::Green(p) + fx::Blue(p)) / 3 > 127 ? Ink1 : Ink2;
                      }});
     return cases;
@@ -319,7 +320,7 @@ TEST_P(NoiseDraws, FollowTheDrawOrder) {
     CImageEngine e;
     test::LoadAnySize(e, 3, 1, input);
     crt::SeedRand(1);
-    e.Noise(c.nType, c.nVal);
+    fx::Noise(e, c.nType, c.nVal);
     EXPECT_EQ(AllPixels(e), expected);
     // Exactly the draws of the image were taken from the shared generator.
     EXPECT_EQ(crt::Rand(), draws[drawCount]);
@@ -336,7 +337,7 @@ TEST(Noise, ZeroAmountChangesOnlyAlphaButStillDraws) {
     CImageEngine e;
     test::LoadAnySize(e, 6, 5, input);
     crt::SeedRand(1);
-    e.Noise(1, 0);
+    fx::Noise(e, 1, 0);
     std::vector<std::uint32_t> opaque = input;
     for (auto& p : opaque) p |= 0xFF000000u;
     EXPECT_EQ(AllPixels(e), opaque);
@@ -353,12 +354,12 @@ TEST(Noise, SameSequenceGivesSameImage) {
         test::LoadAnySize(a, 40, 30, input);
         test::LoadAnySize(b, 40, 30, input);
         crt::SeedRand(1);
-        a.Noise(nType, 50);
+        fx::Noise(a, nType, 50);
         crt::SeedRand(1);
-        b.Noise(nType, 50);
+        fx::Noise(b, nType, 50);
         EXPECT_EQ(AllPixels(a), AllPixels(b));
         // A second run continues the sequence and so differs.
-        a.Noise(nType, 50);
+        fx::Noise(a, nType, 50);
         EXPECT_NE(AllPixels(a), AllPixels(b));
     }
 }
@@ -369,13 +370,13 @@ TEST(ColourThreads, OneThreadAndManyGiveTheSameBytes) {
     const int w = 1031, h = 257;  // many blocks, and a size that is no multiple of any of them
     const std::vector<std::uint32_t> input = RandomPixels(static_cast<std::size_t>(w) * h, 21);
     const std::vector<Op> ops = {
-        [](CImageEngine& e) { e.Desaturate(); },           [](CImageEngine& e) { e.Saturate(170); },
-        [](CImageEngine& e) { e.Contrast(140); },          [](CImageEngine& e) { e.Brightness(20, -30, 40); },
-        [](CImageEngine& e) { e.Temperature(-40); },       [](CImageEngine& e) { e.Lightness(80, 120, 150); },
-        [](CImageEngine& e) { e.Noise(0, 70); },           [](CImageEngine& e) { e.Noise(1, 70); },
-        [](CImageEngine& e) { e.Invert(); },               [](CImageEngine& e) { e.Monochrome(90, Ink1, Ink2); },
-        [](CImageEngine& e) { e.Hue(200, 40, 90); },       [](CImageEngine& e) { e.Sepia(); },
-        [](CImageEngine& e) { e.Gamma(1.7); }};
+        [](CImageEngine& e) { fx::Desaturate(e); },           [](CImageEngine& e) { fx::Saturate(e, 170); },
+        [](CImageEngine& e) { fx::Contrast(e, 140); },          [](CImageEngine& e) { fx::Brightness(e, 20, -30, 40); },
+        [](CImageEngine& e) { fx::Temperature(e, -40); },       [](CImageEngine& e) { fx::Lightness(e, 80, 120, 150); },
+        [](CImageEngine& e) { fx::Noise(e, 0, 70); },           [](CImageEngine& e) { fx::Noise(e, 1, 70); },
+        [](CImageEngine& e) { fx::Invert(e); },               [](CImageEngine& e) { fx::Monochrome(e, 90, Ink1, Ink2); },
+        [](CImageEngine& e) { fx::Hue(e, 200, 40, 90); },       [](CImageEngine& e) { fx::Sepia(e); },
+        [](CImageEngine& e) { fx::Gamma(e, 1.7); }};
     for (std::size_t i = 0; i < ops.size(); ++i) {
         CImageEngine one, many;
         test::LoadAnySize(one, w, h, input);

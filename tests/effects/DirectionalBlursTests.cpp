@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/Effects.h"
 #include "effects/Kernel.h"
 #include "platform/imaging/Parallel.h"
 #include "tests/TestSupport.h"
@@ -55,7 +56,7 @@ TEST_P(BlurMotionSpread, SingleWhitePixelSpreadsAlongTheLine) {
     std::vector<std::uint32_t> px = Uniform(7, 7, Black);
     px[3 * 7 + 3] = White;
     test::LoadAnySize(e, 7, 7, px);
-    e.BlurMotion(1, c.direction);
+    fx::BlurMotion(e, 1, c.direction);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
             const bool onLine = (x == 3 && y == 3) || (x == 3 + c.dx && y == 3 + c.dy) || (x == 3 - c.dx && y == 3 - c.dy);
@@ -72,7 +73,7 @@ TEST(BlurMotion, RadiusBelowOneChangesNothing) {
         CImageEngine e;
         const std::vector<std::uint32_t> px = RandomPixels(9, 6, 5);
         test::LoadAnySize(e, 9, 6, px);
-        e.BlurMotion(nVal, 0);
+        fx::BlurMotion(e, nVal, 0);
         EXPECT_EQ(e.Count, 1) << nVal;
         EXPECT_FALSE(e.UndoEnable()) << nVal;
         EXPECT_TRUE(SameImage(AllPixels(e), px, 9)) << nVal;
@@ -84,7 +85,7 @@ TEST(BlurMotion, RadiusBelowOneChangesNothing) {
 TEST(BlurMotion, HugeRadiusWeighsTheEndsByTheirCounts) {
     CImageEngine e;
     test::LoadAnySize(e, 2, 1, {0xFFC8C8C8u, Black});
-    e.BlurMotion(2147483647, 0);
+    fx::BlurMotion(e, 2147483647, 0);
     // Pixel 0 sees n + 1 copies of 200 and n of 0: 200 (n + 1) / (2n + 1) is
     // just above 100; pixel 1 sees n copies of 200, just below 100.
     EXPECT_EQ(PixelAt(e, 0, 0), 0xFF646464u);
@@ -97,7 +98,7 @@ TEST(BlurZoom, StrengthZeroKeepsColours) {
     CImageEngine e;
     const std::vector<std::uint32_t> px = RandomPixels(23, 14, 7);
     test::LoadAnySize(e, 23, 14, px);
-    e.BlurZoom(9, 5, 0);
+    fx::BlurZoom(e, 9, 5, 0);
     const std::vector<std::uint32_t> got = AllPixels(e);
     for (std::size_t i = 0; i < px.size(); ++i) {
         EXPECT_EQ(got[i] & 0xFFFFFFu, px[i] & 0xFFFFFFu) << i;
@@ -119,8 +120,8 @@ TEST_P(BlurZoomCentre, ClampedIntoTheInnerImage) {
     CImageEngine given, used;
     test::LoadAnySize(given, w, h, px);
     test::LoadAnySize(used, w, h, px);
-    given.BlurZoom(c.givenX, c.givenY, 25);
-    used.BlurZoom(c.usedX, c.usedY, 25);
+    fx::BlurZoom(given, c.givenX, c.givenY, 25);
+    fx::BlurZoom(used, c.usedX, c.usedY, 25);
     EXPECT_TRUE(SameImage(AllPixels(given), AllPixels(used), w));
 }
 
@@ -142,7 +143,7 @@ TEST(BlurRadial, AngleBelowTwoKeepsCirclesAndFillsTheRest) {
     for (const int angle : {0, 1}) {
         CImageEngine e;
         test::LoadAnySize(e, w, h, px);
-        e.BlurRadial(cx, cy, angle);
+        fx::BlurRadial(e, cx, cy, angle);
         const std::vector<std::uint32_t> got = AllPixels(e);
         int kept = 0, filled = 0;
         for (int y = 0; y < h; ++y)
@@ -187,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DirectionalBlursNegativeWindow,
     ::testing::Values(
         // Far from the centre r = trunc(d2 / maxd2 x strength) < 0; at the centre r = 0.
-        NegativeCase{"ZoomStrength", [](CImageEngine& e) { e.BlurZoom(7, 4, -1000); },
+        NegativeCase{"ZoomStrength", [](CImageEngine& e) { fx::BlurZoom(e, 7, 4, -1000); },
                      {{0, 0}, {15, 0}, {15, 9}, {0, 9}, {0, 4}}, {{7, 4}}},
         // Angle -360: h = trunc(-3.14 r) < 0 on every circle.
-        NegativeCase{"RadialAngle", [](CImageEngine& e) { e.BlurRadial(7, 4, -360); },
+        NegativeCase{"RadialAngle", [](CImageEngine& e) { fx::BlurRadial(e, 7, 4, -360); },
                      {{0, 4}, {3, 4}, {6, 4}}, {}}),
     [](const ::testing::TestParamInfo<NegativeCase>& i) { return std::string(i.param.name); });
 
@@ -215,9 +216,9 @@ TEST_P(DirectionalBlursHistory, UndoRestoresTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, DirectionalBlursHistory,
-    ::testing::Values(StepCase{"Motion", [](CImageEngine& e) { e.BlurMotion(2, 1); }},
-                      StepCase{"Zoom", [](CImageEngine& e) { e.BlurZoom(5, 4, 30); }},
-                      StepCase{"RadialTwoPasses", [](CImageEngine& e) { e.BlurRadial(5, 4, 40); }}),
+    ::testing::Values(StepCase{"Motion", [](CImageEngine& e) { fx::BlurMotion(e, 2, 1); }},
+                      StepCase{"Zoom", [](CImageEngine& e) { fx::BlurZoom(e, 5, 4, 30); }},
+                      StepCase{"RadialTwoPasses", [](CImageEngine& e) { fx::BlurRadial(e, 5, 4, 40); }}),
     [](const ::testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
 
 // Images one pixel across have no inner range for the centre: it sits on
@@ -228,14 +229,14 @@ TEST(DirectionalBlursTinyImages, CentreOnTheOnlyColumn) {
     // 1 x 1: no border point differs from the centre, so no ray; the fill
     // pass of BlurRadial averages the pixel with itself.
     test::LoadAnySize(e, 1, 1, {colour});
-    e.BlurZoom(5, 5, 10);
+    fx::BlurZoom(e, 5, 5, 10);
     EXPECT_EQ(PixelAt(e, 0, 0), colour);
-    e.BlurRadial(-5, 5, 10);
+    fx::BlurRadial(e, -5, 5, 10);
     EXPECT_EQ(PixelAt(e, 0, 0), colour | Black);
     // 1 x 3 (centre (0, 1)): both rays end at the middle pixel and reach all three.
     const std::vector<std::uint32_t> column = {0x10203040u, 0x50607080u, 0x90A0B0C0u};
     test::LoadAnySize(e, 1, 3, column);
-    e.BlurZoom(8, -2, 0);
+    fx::BlurZoom(e, 8, -2, 0);
     for (int y = 0; y < 3; ++y) EXPECT_EQ(PixelAt(e, 0, y), column[static_cast<std::size_t>(y)] | Black) << y;
 }
 
@@ -279,11 +280,11 @@ TEST_P(DirectionalBlursMatchReference, BlurMotion) {
     for (const Size s : OracleSizes)
         for (const int direction : {0, 1, 2, 3, -6})
             for (const int nVal : {1, 3, 17, 200})
-                Check(s, [&](CImageEngine& e) { e.BlurMotion(nVal, direction); },
+                Check(s, [&](CImageEngine& e) { fx::BlurMotion(e, nVal, direction); },
                       [&](const auto& px) { return test::oracle::BlurMotion(px, s.W, s.H, nVal, direction); },
                       "BlurMotion(" + std::to_string(nVal) + ", " + std::to_string(direction) + ")");
     for (const int direction : {0, 1, 2, 3})
-        Check(LargeSize, [&](CImageEngine& e) { e.BlurMotion(6, direction); },
+        Check(LargeSize, [&](CImageEngine& e) { fx::BlurMotion(e, 6, direction); },
               [&](const auto& px) { return test::oracle::BlurMotion(px, LargeSize.W, LargeSize.H, 6, direction); },
               "BlurMotion(6, " + std::to_string(direction) + ")");
 }
@@ -294,11 +295,11 @@ TEST_P(DirectionalBlursMatchReference, BlurZoom) {
         for (const auto& centre : Centres(s))
             for (const int strength : {0, 1, 9, 80, -4}) {
                 const int cx = centre.first, cy = centre.second;
-                Check(s, [&](CImageEngine& e) { e.BlurZoom(cx, cy, strength); },
+                Check(s, [&](CImageEngine& e) { fx::BlurZoom(e, cx, cy, strength); },
                       [&](const auto& px) { return test::oracle::BlurZoom(px, s.W, s.H, cx, cy, strength); },
                       "BlurZoom(" + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(strength) + ")");
             }
-    Check(LargeSize, [](CImageEngine& e) { e.BlurZoom(300, 170, 30); },
+    Check(LargeSize, [](CImageEngine& e) { fx::BlurZoom(e, 300, 170, 30); },
           [](const auto& px) { return test::oracle::BlurZoom(px, LargeSize.W, LargeSize.H, 300, 170, 30); },
           "BlurZoom(300, 170, 30)");
 }
@@ -310,11 +311,11 @@ TEST_P(DirectionalBlursMatchReference, BlurRadial) {
         for (const auto& centre : Centres(s))
             for (const int angle : {0, 3, 25, 90, 360, 1500, -40}) {
                 const int cx = centre.first, cy = centre.second;
-                Check(s, [&](CImageEngine& e) { e.BlurRadial(cx, cy, angle); },
+                Check(s, [&](CImageEngine& e) { fx::BlurRadial(e, cx, cy, angle); },
                       [&](const auto& px) { return test::oracle::BlurRadial(px, s.W, s.H, cx, cy, angle); },
                       "BlurRadial(" + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(angle) + ")");
             }
-    Check(LargeSize, [](CImageEngine& e) { e.BlurRadial(240, 230, 25); },
+    Check(LargeSize, [](CImageEngine& e) { fx::BlurRadial(e, 240, 230, 25); },
           [](const auto& px) { return test::oracle::BlurRadial(px, LargeSize.W, LargeSize.H, 240, 230, 25); },
           "BlurRadial(240, 230, 25)");
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/crt/Crt.h"
 #include "platform/imaging/Graphics.h"
@@ -45,7 +46,7 @@ TEST(DistortionsTwirl, CentrePixelStaysForEveryAngle) {
             const std::vector<std::uint32_t> px = Numbered(w, h);
             CImageEngine e;
             oracle::LoadImage(e, w, h, px);
-            e.Twirl(nVal);
+            fx::Twirl(e, nVal);
             EXPECT_EQ(PixelAt(e, w / 2, h / 2), Get(px, w, w / 2, h / 2)) << w << " x " << h << ", " << nVal;
         }
 }
@@ -57,7 +58,7 @@ TEST(DistortionsTwirl, PositionsOutsideTakeTheBackColour) {
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
     e.BitmapBackColor = Back;
-    e.Twirl(90);
+    fx::Twirl(e, 90);
     const std::vector<std::uint32_t> out = AllPixels(e);
     // (0, 0) turns by the full 90 degrees to (15, -5); (19, 9) by 79 degrees to about (7, 14).
     EXPECT_EQ(Get(out, W, 0, 0), Back);
@@ -69,7 +70,7 @@ TEST(DistortionsTwirl, PositionsOutsideTakeTheBackColour) {
 TEST(DistortionsTwirl, SinglePixelImageKeepsItsPixel) {
     CImageEngine e;
     oracle::LoadImage(e, 1, 1, {Px(30, 60, 90)});
-    e.Twirl(90);
+    fx::Twirl(e, 90);
     EXPECT_EQ(PixelAt(e, 0, 0), Px(30, 60, 90));
     EXPECT_TRUE(e.UndoEnable());
 }
@@ -83,7 +84,7 @@ TEST(DistortionsMosaic, CentreColourCellsLeaveTheUncoveredStrips) {
     const std::vector<std::uint32_t> px = Numbered(W, H);
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
-    e.Mosaic(0, 1);
+    fx::Mosaic(e, 0, 1);
     const std::vector<std::uint32_t> out = AllPixels(e);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -101,7 +102,7 @@ TEST(DistortionsMosaic, AverageCountsTheCentreTwice) {
     px[7 * W + 7] = Px(23, 33, 43);  // centre of cell (1, 1) +13: v + 1
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
-    e.Mosaic(1, 2);
+    fx::Mosaic(e, 1, 2);
     const std::uint32_t cellColour[2][2] = {{Px(12, 22, 32), Px(11, 21, 31)}, {Px(10, 20, 30), Px(11, 21, 31)}};
     const std::vector<std::uint32_t> out = AllPixels(e);
     for (int y = 0; y < H; ++y)
@@ -116,7 +117,7 @@ TEST(DistortionsMosaic, SemiTransparentCentreBlendsOverItsCell) {
     px[1 * W + 4] = Clear;  // cell at (3, 0): a transparent colour paints nothing
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
-    e.Mosaic(0, 1);
+    fx::Mosaic(e, 0, 1);
     const std::vector<std::uint32_t> out = AllPixels(e);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
@@ -135,7 +136,7 @@ TEST(DistortionsDiffuse, SameSeedSameImage) {
         CImageEngine e;
         oracle::LoadImage(e, 23, 17, px);
         crt::SeedRand(1);
-        e.Diffuse(2);
+        fx::Diffuse(e, 2);
         result = AllPixels(e);
     }
     EXPECT_EQ(results[0], results[1]);
@@ -162,7 +163,7 @@ TEST(DistortionsDiffuse, OffsetsComeFromTheDrawsColumnByColumn) {
     CImageEngine e;
     oracle::LoadImage(e, W, H, px);
     crt::SeedRand(99);
-    e.Diffuse(1);
+    fx::Diffuse(e, 1);
     EXPECT_EQ(AllPixels(e), expected);
     EXPECT_EQ(crt::Rand(), draws.back()) << "Diffuse must draw exactly two values per pixel";
 }
@@ -177,22 +178,22 @@ TEST_P(DistortionsHistory, OneStepOrNone) { oracle::ExpectOneStepOrNone(GetParam
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, DistortionsHistory,
-    ::testing::Values(StepCase{"Twirl", [](CImageEngine& e) { e.Twirl(60); }, true},
-                      StepCase{"MosaicCentre", [](CImageEngine& e) { e.Mosaic(0, 1); }, true},
-                      StepCase{"MosaicAverage", [](CImageEngine& e) { e.Mosaic(3, 1); }, true},
-                      StepCase{"Diffuse", [](CImageEngine& e) { e.Diffuse(1); }, true},
-                      StepCase{"TwirlZero", [](CImageEngine& e) { e.Twirl(0); }, false},
-                      StepCase{"MosaicZero", [](CImageEngine& e) { e.Mosaic(0, 0); }, false},
-                      StepCase{"MosaicNegative", [](CImageEngine& e) { e.Mosaic(1, -2); }, false},
-                      StepCase{"DiffuseZero", [](CImageEngine& e) { e.Diffuse(0); }, false},
-                      StepCase{"DiffuseNegative", [](CImageEngine& e) { e.Diffuse(-4); }, false}),
+    ::testing::Values(StepCase{"Twirl", [](CImageEngine& e) { fx::Twirl(e, 60); }, true},
+                      StepCase{"MosaicCentre", [](CImageEngine& e) { fx::Mosaic(e, 0, 1); }, true},
+                      StepCase{"MosaicAverage", [](CImageEngine& e) { fx::Mosaic(e, 3, 1); }, true},
+                      StepCase{"Diffuse", [](CImageEngine& e) { fx::Diffuse(e, 1); }, true},
+                      StepCase{"TwirlZero", [](CImageEngine& e) { fx::Twirl(e, 0); }, false},
+                      StepCase{"MosaicZero", [](CImageEngine& e) { fx::Mosaic(e, 0, 0); }, false},
+                      StepCase{"MosaicNegative", [](CImageEngine& e) { fx::Mosaic(e, 1, -2); }, false},
+                      StepCase{"DiffuseZero", [](CImageEngine& e) { fx::Diffuse(e, 0); }, false},
+                      StepCase{"DiffuseNegative", [](CImageEngine& e) { fx::Diffuse(e, -4); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DistortionsNoImage, NothingHappens) {
     CImageEngine e;
-    e.Twirl(30);
-    e.Mosaic(1, 1);
-    e.Diffuse(1);
+    fx::Twirl(e, 30);
+    fx::Mosaic(e, 1, 1);
+    fx::Diffuse(e, 1);
     EXPECT_EQ(e.Count, 0);
     EXPECT_EQ(e.CurrentImage(), nullptr);
 }
@@ -234,16 +235,16 @@ TEST_P(DistortionsOracleMatch, SameBytesWithOneThreadAndMany) {
 INSTANTIATE_TEST_SUITE_P(
     Effects, DistortionsOracleMatch,
     ::testing::Values(
-        OracleCase{"Twirl90", [](CImageEngine& e) { e.Twirl(90); }, [](CImageEngine& e) { oracle::Twirl(e, 90); }},
-        OracleCase{"TwirlBackwards", [](CImageEngine& e) { e.Twirl(-200); }, [](CImageEngine& e) { oracle::Twirl(e, -200); }},
-        OracleCase{"TwirlManyTurns", [](CImageEngine& e) { e.Twirl(1440); }, [](CImageEngine& e) { oracle::Twirl(e, 1440); }},
-        OracleCase{"MosaicCentre", [](CImageEngine& e) { e.Mosaic(0, 1); }, [](CImageEngine& e) { oracle::Mosaic(e, 0, 1); }},
-        OracleCase{"MosaicAverage", [](CImageEngine& e) { e.Mosaic(1, 1); }, [](CImageEngine& e) { oracle::Mosaic(e, 1, 1); }},
-        OracleCase{"MosaicLargeCells", [](CImageEngine& e) { e.Mosaic(-4, 3); }, [](CImageEngine& e) { oracle::Mosaic(e, -4, 3); }},
-        OracleCase{"MosaicCellsBeyondImage", [](CImageEngine& e) { e.Mosaic(1, 20); },
+        OracleCase{"Twirl90", [](CImageEngine& e) { fx::Twirl(e, 90); }, [](CImageEngine& e) { oracle::Twirl(e, 90); }},
+        OracleCase{"TwirlBackwards", [](CImageEngine& e) { fx::Twirl(e, -200); }, [](CImageEngine& e) { oracle::Twirl(e, -200); }},
+        OracleCase{"TwirlManyTurns", [](CImageEngine& e) { fx::Twirl(e, 1440); }, [](CImageEngine& e) { oracle::Twirl(e, 1440); }},
+        OracleCase{"MosaicCentre", [](CImageEngine& e) { fx::Mosaic(e, 0, 1); }, [](CImageEngine& e) { oracle::Mosaic(e, 0, 1); }},
+        OracleCase{"MosaicAverage", [](CImageEngine& e) { fx::Mosaic(e, 1, 1); }, [](CImageEngine& e) { oracle::Mosaic(e, 1, 1); }},
+        OracleCase{"MosaicLargeCells", [](CImageEngine& e) { fx::Mosaic(e, -4, 3); }, [](CImageEngine& e) { oracle::Mosaic(e, -4, 3); }},
+        OracleCase{"MosaicCellsBeyondImage", [](CImageEngine& e) { fx::Mosaic(e, 1, 20); },
                    [](CImageEngine& e) { oracle::Mosaic(e, 1, 20); }},
-        OracleCase{"Diffuse1", [](CImageEngine& e) { e.Diffuse(1); }, [](CImageEngine& e) { oracle::Diffuse(e, 1); }},
-        OracleCase{"Diffuse4", [](CImageEngine& e) { e.Diffuse(4); }, [](CImageEngine& e) { oracle::Diffuse(e, 4); }}),
+        OracleCase{"Diffuse1", [](CImageEngine& e) { fx::Diffuse(e, 1); }, [](CImageEngine& e) { oracle::Diffuse(e, 1); }},
+        OracleCase{"Diffuse4", [](CImageEngine& e) { fx::Diffuse(e, 4); }, [](CImageEngine& e) { oracle::Diffuse(e, 4); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

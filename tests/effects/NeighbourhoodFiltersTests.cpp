@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/Effects.h"
 #include "effects/NeighbourhoodFilters.h"
 #include "engine/ImageEngine.h"
 #include "platform/crt/Int128.h"
@@ -115,94 +116,94 @@ const std::int32_t Huge5[25] = {Max32, 0, Min32, 0, Max32, 0, 17, 0, -17, 0, Max
 
 #define CASE(name, call, oracleCall)                                                                    \
     FilterCase {                                                                                        \
-        name, [](CImageEngine& e) { e.call; }, [](const ref::Image& s, std::uint32_t* t) { oracleCall; } \
+        name, [](CImageEngine& e) { fx::call; }, [](const ref::Image& s, std::uint32_t* t) { oracleCall; } \
     }
 
 std::vector<FilterCase> AllCases() {
     using R = ref::Rank;
     return {
-        CASE("Emboss_1_0", Emboss(1, 0), ref::Emboss(s, t, 1, 0)),
-        CASE("Emboss_1_1", Emboss(1, 1), ref::Emboss(s, t, 1, 1)),
-        CASE("Emboss_2_2", Emboss(2, 2), ref::Emboss(s, t, 2, 2)),
-        CASE("Emboss_3_3", Emboss(3, 3), ref::Emboss(s, t, 3, 3)),
-        CASE("Emboss_1_4", Emboss(1, 4), ref::Emboss(s, t, 1, 4)),
-        CASE("Emboss_m2_5", Emboss(-2, 5), ref::Emboss(s, t, -2, 5)),
-        CASE("Emboss_1_6", Emboss(1, 6), ref::Emboss(s, t, 1, 6)),
-        CASE("Emboss_4_7", Emboss(4, 7), ref::Emboss(s, t, 4, 7)),
-        CASE("Emboss_2_9", Emboss(2, 9), ref::Emboss(s, t, 2, 9)),
-        CASE("Emboss_0_3", Emboss(0, 3), ref::Emboss(s, t, 0, 3)),
-        CASE("Emboss_10_1", Emboss(10, 1), ref::Emboss(s, t, 10, 1)),
-        CASE("Emboss_m10_m4", Emboss(-10, -4), ref::Emboss(s, t, -10, -4)),
-        CASE("Blur_1", Blur(1), ref::Blur(s, t, 1)),
-        CASE("Blur_2", Blur(2), ref::Blur(s, t, 2)),
-        CASE("Blur_7", Blur(7), ref::Blur(s, t, 7)),
-        CASE("Blur_40", Blur(40), ref::Blur(s, t, 40)),
-        CASE("Average_1_2", Average(1, 2), ref::Average(s, t, 1, 2)),
-        CASE("Average_0_1", Average(0, 1), ref::Average(s, t, 0, 1)),
-        CASE("Average_m8_1", Average(-8, 1), ref::Average(s, t, -8, 1)),
-        CASE("Average_m24_2", Average(-24, 2), ref::Average(s, t, -24, 2)),
-        CASE("Average_m3_2", Average(-3, 2), ref::Average(s, t, -3, 2)),
-        CASE("Average_5_0", Average(5, 0), ref::Average(s, t, 5, 0)),
-        CASE("Average_0_0", Average(0, 0), ref::Average(s, t, 0, 0)),
-        CASE("Average_7_m1", Average(7, -1), ref::Average(s, t, 7, -1)),
-        CASE("Average_3_m8", Average(3, -8), ref::Average(s, t, 3, -8)),
-        CASE("Average_1000_1", Average(1000, 1), ref::Average(s, t, 1000, 1)),
-        CASE("Average_m1000_3", Average(-1000, 3), ref::Average(s, t, -1000, 3)),
-        CASE("Average_max_1", Average(Max32, 1), ref::Average(s, t, Max32, 1)),
-        CASE("Average_min_2", Average(Min32, 2), ref::Average(s, t, Min32, 2)),
-        CASE("Average_2_12", Average(2, 12), ref::Average(s, t, 2, 12)),
-        CASE("GaussianBlur_1_1", GaussianBlur(1, 1), ref::GaussianBlur(s, t, 1, 1)),
-        CASE("GaussianBlur_2_1", GaussianBlur(2, 1), ref::GaussianBlur(s, t, 2, 1)),
-        CASE("GaussianBlur_3_5", GaussianBlur(3, 5), ref::GaussianBlur(s, t, 3, 5)),
-        CASE("GaussianBlur_4_1000", GaussianBlur(4, 1000), ref::GaussianBlur(s, t, 4, 1000)),
-        CASE("GaussianBlur_6_max", GaussianBlur(6, Max32), ref::GaussianBlur(s, t, 6, Max32)),
-        CASE("GaussianBlur_25_3", GaussianBlur(25, 3), ref::GaussianBlur(s, t, 25, 3)),
-        CASE("SmartBlur_1_10", SmartBlur(1, 10), ref::SmartBlur(s, t, 1, 10)),
-        CASE("SmartBlur_2_40", SmartBlur(2, 40), ref::SmartBlur(s, t, 2, 40)),
-        CASE("SmartBlur_3_255", SmartBlur(3, 255), ref::SmartBlur(s, t, 3, 255)),
-        CASE("SmartBlur_1_0", SmartBlur(1, 0), ref::SmartBlur(s, t, 1, 0)),
-        CASE("SmartBlur_1_m1", SmartBlur(1, -1), ref::SmartBlur(s, t, 1, -1)),
-        CASE("SmartBlur_30_200", SmartBlur(30, 200), ref::SmartBlur(s, t, 30, 200)),
-        CASE("SharpenEdge_m5", SharpenEdge(-5), ref::SharpenEdge(s, t, -5)),
-        CASE("SharpenEdge_0", SharpenEdge(0), ref::SharpenEdge(s, t, 0)),
-        CASE("SharpenEdge_10", SharpenEdge(10), ref::SharpenEdge(s, t, 10)),
-        CASE("SharpenEdge_60", SharpenEdge(60), ref::SharpenEdge(s, t, 60)),
-        CASE("SharpenEdge_200", SharpenEdge(200), ref::SharpenEdge(s, t, 200)),
-        CASE("SharpenEdge_256", SharpenEdge(256), ref::SharpenEdge(s, t, 256)),
-        CASE("Sharpen", Sharpen(), ref::KernelEverywhere(s, t, ref::Run(ref::SharpenRun, 9), 3)),
-        CASE("Laplas", Laplas(), ref::KernelEverywhere(s, t, ref::Run(ref::LaplasRun, 9), 3)),
-        CASE("Sobel_0", Sobel(0), ref::Sobel(s, t, 0)),
-        CASE("Sobel_1", Sobel(1), ref::Sobel(s, t, 1)),
-        CASE("Sobel_2", Sobel(2), ref::Sobel(s, t, 2)),
-        CASE("Sobel_3", Sobel(3), ref::Sobel(s, t, 3)),
-        CASE("Sobel_m1", Sobel(-1), ref::Sobel(s, t, -1)),
-        CASE("UserEffect_skewed", UserEffect(Skewed3, 3), ref::KernelEverywhere(s, t, ref::Run(Skewed3, 9), 3)),
-        CASE("UserEffect_signed", UserEffect(Signed3, 3), ref::KernelEverywhere(s, t, ref::Run(Signed3, 9), 3)),
-        CASE("UserEffect_zero_sum", UserEffect(ZeroSum3, 3), ref::KernelEverywhere(s, t, ref::Run(ZeroSum3, 9), 3)),
-        CASE("UserEffect_zeros", UserEffect(Zeros3, 3), ref::KernelEverywhere(s, t, ref::Run(Zeros3, 9), 3)),
-        CASE("UserEffect_huge", UserEffect(Huge3, 3), ref::KernelEverywhere(s, t, ref::Run(Huge3, 9), 3)),
-        CASE("UserEffect_huge_signed", UserEffect(HugeSigned3, 3),
+        CASE("Emboss_1_0", Emboss(e, 1, 0), ref::Emboss(s, t, 1, 0)),
+        CASE("Emboss_1_1", Emboss(e, 1, 1), ref::Emboss(s, t, 1, 1)),
+        CASE("Emboss_2_2", Emboss(e, 2, 2), ref::Emboss(s, t, 2, 2)),
+        CASE("Emboss_3_3", Emboss(e, 3, 3), ref::Emboss(s, t, 3, 3)),
+        CASE("Emboss_1_4", Emboss(e, 1, 4), ref::Emboss(s, t, 1, 4)),
+        CASE("Emboss_m2_5", Emboss(e, -2, 5), ref::Emboss(s, t, -2, 5)),
+        CASE("Emboss_1_6", Emboss(e, 1, 6), ref::Emboss(s, t, 1, 6)),
+        CASE("Emboss_4_7", Emboss(e, 4, 7), ref::Emboss(s, t, 4, 7)),
+        CASE("Emboss_2_9", Emboss(e, 2, 9), ref::Emboss(s, t, 2, 9)),
+        CASE("Emboss_0_3", Emboss(e, 0, 3), ref::Emboss(s, t, 0, 3)),
+        CASE("Emboss_10_1", Emboss(e, 10, 1), ref::Emboss(s, t, 10, 1)),
+        CASE("Emboss_m10_m4", Emboss(e, -10, -4), ref::Emboss(s, t, -10, -4)),
+        CASE("Blur_1", Blur(e, 1), ref::Blur(s, t, 1)),
+        CASE("Blur_2", Blur(e, 2), ref::Blur(s, t, 2)),
+        CASE("Blur_7", Blur(e, 7), ref::Blur(s, t, 7)),
+        CASE("Blur_40", Blur(e, 40), ref::Blur(s, t, 40)),
+        CASE("Average_1_2", Average(e, 1, 2), ref::Average(s, t, 1, 2)),
+        CASE("Average_0_1", Average(e, 0, 1), ref::Average(s, t, 0, 1)),
+        CASE("Average_m8_1", Average(e, -8, 1), ref::Average(s, t, -8, 1)),
+        CASE("Average_m24_2", Average(e, -24, 2), ref::Average(s, t, -24, 2)),
+        CASE("Average_m3_2", Average(e, -3, 2), ref::Average(s, t, -3, 2)),
+        CASE("Average_5_0", Average(e, 5, 0), ref::Average(s, t, 5, 0)),
+        CASE("Average_0_0", Average(e, 0, 0), ref::Average(s, t, 0, 0)),
+        CASE("Average_7_m1", Average(e, 7, -1), ref::Average(s, t, 7, -1)),
+        CASE("Average_3_m8", Average(e, 3, -8), ref::Average(s, t, 3, -8)),
+        CASE("Average_1000_1", Average(e, 1000, 1), ref::Average(s, t, 1000, 1)),
+        CASE("Average_m1000_3", Average(e, -1000, 3), ref::Average(s, t, -1000, 3)),
+        CASE("Average_max_1", Average(e, Max32, 1), ref::Average(s, t, Max32, 1)),
+        CASE("Average_min_2", Average(e, Min32, 2), ref::Average(s, t, Min32, 2)),
+        CASE("Average_2_12", Average(e, 2, 12), ref::Average(s, t, 2, 12)),
+        CASE("GaussianBlur_1_1", GaussianBlur(e, 1, 1), ref::GaussianBlur(s, t, 1, 1)),
+        CASE("GaussianBlur_2_1", GaussianBlur(e, 2, 1), ref::GaussianBlur(s, t, 2, 1)),
+        CASE("GaussianBlur_3_5", GaussianBlur(e, 3, 5), ref::GaussianBlur(s, t, 3, 5)),
+        CASE("GaussianBlur_4_1000", GaussianBlur(e, 4, 1000), ref::GaussianBlur(s, t, 4, 1000)),
+        CASE("GaussianBlur_6_max", GaussianBlur(e, 6, Max32), ref::GaussianBlur(s, t, 6, Max32)),
+        CASE("GaussianBlur_25_3", GaussianBlur(e, 25, 3), ref::GaussianBlur(s, t, 25, 3)),
+        CASE("SmartBlur_1_10", SmartBlur(e, 1, 10), ref::SmartBlur(s, t, 1, 10)),
+        CASE("SmartBlur_2_40", SmartBlur(e, 2, 40), ref::SmartBlur(s, t, 2, 40)),
+        CASE("SmartBlur_3_255", SmartBlur(e, 3, 255), ref::SmartBlur(s, t, 3, 255)),
+        CASE("SmartBlur_1_0", SmartBlur(e, 1, 0), ref::SmartBlur(s, t, 1, 0)),
+        CASE("SmartBlur_1_m1", SmartBlur(e, 1, -1), ref::SmartBlur(s, t, 1, -1)),
+        CASE("SmartBlur_30_200", SmartBlur(e, 30, 200), ref::SmartBlur(s, t, 30, 200)),
+        CASE("SharpenEdge_m5", SharpenEdge(e, -5), ref::SharpenEdge(s, t, -5)),
+        CASE("SharpenEdge_0", SharpenEdge(e, 0), ref::SharpenEdge(s, t, 0)),
+        CASE("SharpenEdge_10", SharpenEdge(e, 10), ref::SharpenEdge(s, t, 10)),
+        CASE("SharpenEdge_60", SharpenEdge(e, 60), ref::SharpenEdge(s, t, 60)),
+        CASE("SharpenEdge_200", SharpenEdge(e, 200), ref::SharpenEdge(s, t, 200)),
+        CASE("SharpenEdge_256", SharpenEdge(e, 256), ref::SharpenEdge(s, t, 256)),
+        CASE("Sharpen", Sharpen(e), ref::KernelEverywhere(s, t, ref::Run(ref::SharpenRun, 9), 3)),
+        CASE("Laplas", Laplas(e), ref::KernelEverywhere(s, t, ref::Run(ref::LaplasRun, 9), 3)),
+        CASE("Sobel_0", Sobel(e, 0), ref::Sobel(s, t, 0)),
+        CASE("Sobel_1", Sobel(e, 1), ref::Sobel(s, t, 1)),
+        CASE("Sobel_2", Sobel(e, 2), ref::Sobel(s, t, 2)),
+        CASE("Sobel_3", Sobel(e, 3), ref::Sobel(s, t, 3)),
+        CASE("Sobel_m1", Sobel(e, -1), ref::Sobel(s, t, -1)),
+        CASE("UserEffect_skewed", UserEffect(e, Skewed3, 3), ref::KernelEverywhere(s, t, ref::Run(Skewed3, 9), 3)),
+        CASE("UserEffect_signed", UserEffect(e, Signed3, 3), ref::KernelEverywhere(s, t, ref::Run(Signed3, 9), 3)),
+        CASE("UserEffect_zero_sum", UserEffect(e, ZeroSum3, 3), ref::KernelEverywhere(s, t, ref::Run(ZeroSum3, 9), 3)),
+        CASE("UserEffect_zeros", UserEffect(e, Zeros3, 3), ref::KernelEverywhere(s, t, ref::Run(Zeros3, 9), 3)),
+        CASE("UserEffect_huge", UserEffect(e, Huge3, 3), ref::KernelEverywhere(s, t, ref::Run(Huge3, 9), 3)),
+        CASE("UserEffect_huge_signed", UserEffect(e, HugeSigned3, 3),
              ref::KernelEverywhere(s, t, ref::Run(HugeSigned3, 9), 3)),
-        CASE("UserEffect_medium", UserEffect(Medium3, 3), ref::KernelEverywhere(s, t, ref::Run(Medium3, 9), 3)),
-        CASE("UserEffect_edge", UserEffect(Edge3, 3), ref::KernelEverywhere(s, t, ref::Run(Edge3, 9), 3)),
-        CASE("UserEffect_5x5", UserEffect(Random5, 5), ref::KernelEverywhere(s, t, ref::Run(Random5, 25), 5)),
-        CASE("UserEffect_5x5_huge", UserEffect(Huge5, 5), ref::KernelEverywhere(s, t, ref::Run(Huge5, 25), 5)),
-        CASE("Minimal_0", Minimal(0), ref::RankFilter(s, t, 0, R::Minimum)),
-        CASE("Minimal_1", Minimal(1), ref::RankFilter(s, t, 1, R::Minimum)),
-        CASE("Minimal_4", Minimal(4), ref::RankFilter(s, t, 4, R::Minimum)),
-        CASE("Minimal_30", Minimal(30), ref::RankFilter(s, t, 30, R::Minimum)),
-        CASE("Minimal_m3", Minimal(-3), ref::RankFilter(s, t, 0, R::Minimum)),
-        CASE("Maximal_0", Maximal(0), ref::RankFilter(s, t, 0, R::Maximum)),
-        CASE("Maximal_1", Maximal(1), ref::RankFilter(s, t, 1, R::Maximum)),
-        CASE("Maximal_3", Maximal(3), ref::RankFilter(s, t, 3, R::Maximum)),
-        CASE("Maximal_30", Maximal(30), ref::RankFilter(s, t, 30, R::Maximum)),
-        CASE("Maximal_m1", Maximal(-1), ref::RankFilter(s, t, 0, R::Maximum)),
-        CASE("Median_0", Median(0), ref::RankFilter(s, t, 0, R::Median)),
-        CASE("Median_1", Median(1), ref::RankFilter(s, t, 1, R::Median)),
-        CASE("Median_2", Median(2), ref::RankFilter(s, t, 2, R::Median)),
-        CASE("Median_5", Median(5), ref::RankFilter(s, t, 5, R::Median)),
-        CASE("Median_30", Median(30), ref::RankFilter(s, t, 30, R::Median)),
-        CASE("Median_m7", Median(-7), ref::RankFilter(s, t, 0, R::Median)),
+        CASE("UserEffect_medium", UserEffect(e, Medium3, 3), ref::KernelEverywhere(s, t, ref::Run(Medium3, 9), 3)),
+        CASE("UserEffect_edge", UserEffect(e, Edge3, 3), ref::KernelEverywhere(s, t, ref::Run(Edge3, 9), 3)),
+        CASE("UserEffect_5x5", UserEffect(e, Random5, 5), ref::KernelEverywhere(s, t, ref::Run(Random5, 25), 5)),
+        CASE("UserEffect_5x5_huge", UserEffect(e, Huge5, 5), ref::KernelEverywhere(s, t, ref::Run(Huge5, 25), 5)),
+        CASE("Minimal_0", Minimal(e, 0), ref::RankFilter(s, t, 0, R::Minimum)),
+        CASE("Minimal_1", Minimal(e, 1), ref::RankFilter(s, t, 1, R::Minimum)),
+        CASE("Minimal_4", Minimal(e, 4), ref::RankFilter(s, t, 4, R::Minimum)),
+        CASE("Minimal_30", Minimal(e, 30), ref::RankFilter(s, t, 30, R::Minimum)),
+        CASE("Minimal_m3", Minimal(e, -3), ref::RankFilter(s, t, 0, R::Minimum)),
+        CASE("Maximal_0", Maximal(e, 0), ref::RankFilter(s, t, 0, R::Maximum)),
+        CASE("Maximal_1", Maximal(e, 1), ref::RankFilter(s, t, 1, R::Maximum)),
+        CASE("Maximal_3", Maximal(e, 3), ref::RankFilter(s, t, 3, R::Maximum)),
+        CASE("Maximal_30", Maximal(e, 30), ref::RankFilter(s, t, 30, R::Maximum)),
+        CASE("Maximal_m1", Maximal(e, -1), ref::RankFilter(s, t, 0, R::Maximum)),
+        CASE("Median_0", Median(e, 0), ref::RankFilter(s, t, 0, R::Median)),
+        CASE("Median_1", Median(e, 1), ref::RankFilter(s, t, 1, R::Median)),
+        CASE("Median_2", Median(e, 2), ref::RankFilter(s, t, 2, R::Median)),
+        CASE("Median_5", Median(e, 5), ref::RankFilter(s, t, 5, R::Median)),
+        CASE("Median_30", Median(e, 30), ref::RankFilter(s, t, 30, R::Median)),
+        CASE("Median_m7", Median(e, -7), ref::RankFilter(s, t, 0, R::Median)),
     };
 }
 
@@ -232,18 +233,18 @@ INSTANTIATE_TEST_SUITE_P(Filters, NeighbourhoodOracle, testing::ValuesIn(AllCase
 TEST(NeighbourhoodOracleThreads, LargeImageMatchesWithOneThreadAndWithMany) {
     const Picture p = PhotoLike(300, 280, 77);
     const std::vector<FilterCase> cases = {
-        CASE("Emboss", Emboss(3, 1), ref::Emboss(s, t, 3, 1)),
-        CASE("Blur", Blur(5), ref::Blur(s, t, 5)),
-        CASE("Average", Average(3, 2), ref::Average(s, t, 3, 2)),
-        CASE("GaussianBlur", GaussianBlur(3, 4), ref::GaussianBlur(s, t, 3, 4)),
-        CASE("SmartBlur", SmartBlur(2, 30), ref::SmartBlur(s, t, 2, 30)),
-        CASE("SharpenEdge", SharpenEdge(20), ref::SharpenEdge(s, t, 20)),
-        CASE("Sobel", Sobel(2), ref::Sobel(s, t, 2)),
-        CASE("UserEffect", UserEffect(Random5, 5), ref::KernelEverywhere(s, t, ref::Run(Random5, 25), 5)),
-        CASE("Minimal", Minimal(3), ref::RankFilter(s, t, 3, ref::Rank::Minimum)),
-        CASE("Maximal", Maximal(2), ref::RankFilter(s, t, 2, ref::Rank::Maximum)),
-        CASE("Median", Median(3), ref::RankFilter(s, t, 3, ref::Rank::Median)),
-        CASE("Median 3 x 3", Median(1), ref::RankFilter(s, t, 1, ref::Rank::Median)),
+        CASE("Emboss", Emboss(e, 3, 1), ref::Emboss(s, t, 3, 1)),
+        CASE("Blur", Blur(e, 5), ref::Blur(s, t, 5)),
+        CASE("Average", Average(e, 3, 2), ref::Average(s, t, 3, 2)),
+        CASE("GaussianBlur", GaussianBlur(e, 3, 4), ref::GaussianBlur(s, t, 3, 4)),
+        CASE("SmartBlur", SmartBlur(e, 2, 30), ref::SmartBlur(s, t, 2, 30)),
+        CASE("SharpenEdge", SharpenEdge(e, 20), ref::SharpenEdge(s, t, 20)),
+        CASE("Sobel", Sobel(e, 2), ref::Sobel(s, t, 2)),
+        CASE("UserEffect", UserEffect(e, Random5, 5), ref::KernelEverywhere(s, t, ref::Run(Random5, 25), 5)),
+        CASE("Minimal", Minimal(e, 3), ref::RankFilter(s, t, 3, ref::Rank::Minimum)),
+        CASE("Maximal", Maximal(e, 2), ref::RankFilter(s, t, 2, ref::Rank::Maximum)),
+        CASE("Median", Median(e, 3), ref::RankFilter(s, t, 3, ref::Rank::Median)),
+        CASE("Median 3 x 3", Median(e, 1), ref::RankFilter(s, t, 1, ref::Rank::Median)),
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -266,10 +267,10 @@ TEST(NeighbourhoodOracleThreads, WideCountsAndWeights) {
     const std::vector<Picture> small = {Noisy(5, 3, 5), Noisy(1, 4, 6), Noisy(3, 1, 7)};
     const std::vector<Picture> tiny = {Noisy(2, 1, 9)};
     const std::pair<FilterCase, const std::vector<Picture>*> cases[] = {
-        {CASE("Median(130)", Median(130), ref::RankFilter(s, t, 130, ref::Rank::Median)), &small},
-        {CASE("GaussianBlur(200, max)", GaussianBlur(200, Max32), ref::GaussianBlur(s, t, 200, Max32)), &small},
-        {CASE("GaussianBlur(1500, 1)", GaussianBlur(1500, 1), ref::GaussianBlur(s, t, 1500, 1)), &tiny},
-        {CASE("GaussianBlur(2100, 3)", GaussianBlur(2100, 3), ref::GaussianBlur(s, t, 2100, 3)), &tiny},
+        {CASE("Median(130)", Median(e, 130), ref::RankFilter(s, t, 130, ref::Rank::Median)), &small},
+        {CASE("GaussianBlur(200, max)", GaussianBlur(e, 200, Max32), ref::GaussianBlur(s, t, 200, Max32)), &small},
+        {CASE("GaussianBlur(1500, 1)", GaussianBlur(e, 1500, 1), ref::GaussianBlur(s, t, 1500, 1)), &tiny},
+        {CASE("GaussianBlur(2100, 3)", GaussianBlur(e, 2100, 3), ref::GaussianBlur(s, t, 2100, 3)), &tiny},
     };
     for (const auto& [c, pictures] : cases)
         for (const Picture& p : *pictures) {
@@ -288,21 +289,21 @@ TEST(NeighbourhoodFilters, UniformImages) {
         std::uint32_t expected;
     };
     const Row rows[] = {
-        {"Blur", [](CImageEngine& e) { e.Blur(2); }, colour},
-        {"Average", [](CImageEngine& e) { e.Average(1, 3); }, colour},
-        {"GaussianBlur", [](CImageEngine& e) { e.GaussianBlur(3, 2); }, colour},
-        {"GaussianBlur huge B", [](CImageEngine& e) { e.GaussianBlur(5, Max32); }, colour},
-        {"Sharpen", [](CImageEngine& e) { e.Sharpen(); }, colour},
-        {"SmartBlur", [](CImageEngine& e) { e.SmartBlur(2, 0); }, colour},
-        {"SharpenEdge", [](CImageEngine& e) { e.SharpenEdge(0); }, colour},
-        {"Minimal", [](CImageEngine& e) { e.Minimal(2); }, colour},
-        {"Maximal", [](CImageEngine& e) { e.Maximal(2); }, colour},
-        {"Median", [](CImageEngine& e) { e.Median(2); }, colour},
-        {"UserEffect huge weights", [](CImageEngine& e) { e.UserEffect(Huge3, 3); }, colour},
-        {"Laplas", [](CImageEngine& e) { e.Laplas(); }, 0xFF000000u},
-        {"Sobel 0", [](CImageEngine& e) { e.Sobel(0); }, 0xFF000000u},
-        {"Sobel 3", [](CImageEngine& e) { e.Sobel(3); }, 0xFF000000u},
-        {"Emboss", [](CImageEngine& e) { e.Emboss(3, 5); }, 0xFF7F7F7Fu},
+        {"Blur", [](CImageEngine& e) { fx::Blur(e, 2); }, colour},
+        {"Average", [](CImageEngine& e) { fx::Average(e, 1, 3); }, colour},
+        {"GaussianBlur", [](CImageEngine& e) { fx::GaussianBlur(e, 3, 2); }, colour},
+        {"GaussianBlur huge B", [](CImageEngine& e) { fx::GaussianBlur(e, 5, Max32); }, colour},
+        {"Sharpen", [](CImageEngine& e) { fx::Sharpen(e); }, colour},
+        {"SmartBlur", [](CImageEngine& e) { fx::SmartBlur(e, 2, 0); }, colour},
+        {"SharpenEdge", [](CImageEngine& e) { fx::SharpenEdge(e, 0); }, colour},
+        {"Minimal", [](CImageEngine& e) { fx::Minimal(e, 2); }, colour},
+        {"Maximal", [](CImageEngine& e) { fx::Maximal(e, 2); }, colour},
+        {"Median", [](CImageEngine& e) { fx::Median(e, 2); }, colour},
+        {"UserEffect huge weights", [](CImageEngine& e) { fx::UserEffect(e, Huge3, 3); }, colour},
+        {"Laplas", [](CImageEngine& e) { fx::Laplas(e); }, 0xFF000000u},
+        {"Sobel 0", [](CImageEngine& e) { fx::Sobel(e, 0); }, 0xFF000000u},
+        {"Sobel 3", [](CImageEngine& e) { fx::Sobel(e, 3); }, 0xFF000000u},
+        {"Emboss", [](CImageEngine& e) { fx::Emboss(e, 3, 5); }, 0xFF7F7F7Fu},
     };
     for (const Row& row : rows)
         for (const auto& size : {std::pair{9, 7}, std::pair{1, 1}}) {
@@ -324,13 +325,13 @@ TEST(NeighbourhoodFilters, StepEdges) {
         std::function<std::uint32_t(int x)> expected;
     };
     const Row rows[] = {
-        {"Sobel(0) marks both columns at the edge", [](CImageEngine& e) { e.Sobel(0); },
+        {"Sobel(0) marks both columns at the edge", [](CImageEngine& e) { fx::Sobel(e, 0); },
          [](int x) { return x == 3 || x == 4 ? 0xFFFFFFFFu : 0xFF000000u; }},
-        {"Sobel(1) sees only negative responses", [](CImageEngine& e) { e.Sobel(1); },
+        {"Sobel(1) sees only negative responses", [](CImageEngine& e) { fx::Sobel(e, 1); },
          [](int) { return 0xFF000000u; }},
-        {"Emboss(1, 2) darkens the last dark column", [](CImageEngine& e) { e.Emboss(1, 2); },
+        {"Emboss(1, 2) darkens the last dark column", [](CImageEngine& e) { fx::Emboss(e, 1, 2); },
          [](int x) { return x == 3 ? 0xFF000000u : 0xFF7F7F7Fu; }},
-        {"Emboss(1, 6) lights the first bright column", [](CImageEngine& e) { e.Emboss(1, 6); },
+        {"Emboss(1, 6) lights the first bright column", [](CImageEngine& e) { fx::Emboss(e, 1, 6); },
          [](int x) { return x == 4 ? 0xFFFFFFFFu : 0xFF7F7F7Fu; }},
     };
     const Picture step = StepEdge();
@@ -345,7 +346,7 @@ TEST(NeighbourhoodFilters, StepEdges) {
 TEST(NeighbourhoodFilters, UserEffectElementSevenTakesTheRightNeighbour) {
     const std::int32_t run[9] = {0, 0, 0, 0, 0, 0, 0, 1, 0};
     const Picture p = Noisy(6, 5, 11);
-    const std::vector<std::uint32_t> out = Fast(p, [&](CImageEngine& e) { e.UserEffect(run, 3); });
+    const std::vector<std::uint32_t> out = Fast(p, [&](CImageEngine& e) { fx::UserEffect(e, run, 3); });
     for (int y = 0; y < p.H; ++y)
         for (int x = 0; x < p.W; ++x)
             ASSERT_EQ(out[static_cast<std::size_t>(y) * p.W + x], p.At(std::min(x + 1, p.W - 1), y) | 0xFF000000u)
@@ -353,7 +354,7 @@ TEST(NeighbourhoodFilters, UserEffectElementSevenTakesTheRightNeighbour) {
 }
 
 TEST(NeighbourhoodFilters, UserEffectWithNineZerosMakesBlack) {
-    const std::vector<std::uint32_t> out = Fast(Noisy(5, 5, 12), [](CImageEngine& e) { e.UserEffect(Zeros3, 3); });
+    const std::vector<std::uint32_t> out = Fast(Noisy(5, 5, 12), [](CImageEngine& e) { fx::UserEffect(e, Zeros3, 3); });
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p == 0xFF000000u; }));
 }
 
@@ -369,10 +370,10 @@ TEST(NeighbourhoodFilters, AverageCentreWeights) {
     };
     const Row rows[] = {
         // Centre weight 0: the eight neighbours only.
-        {"Average(0, 1)", [](CImageEngine& e) { e.Average(0, 1); }, grey(80), grey((7 * 80 + 200) / 8), grey(80)},
+        {"Average(0, 1)", [](CImageEngine& e) { fx::Average(e, 0, 1); }, grey(80), grey((7 * 80 + 200) / 8), grey(80)},
         // Weight sum 0: undivided, eight neighbours minus 8 x centre, clamped.
-        {"Average(-8, 1)", [](CImageEngine& e) { e.Average(-8, 1); }, grey(0), grey(200 - 80), grey(0)},
-        {"Blur(1)", [](CImageEngine& e) { e.Blur(1); }, grey((8 * 80 + 200) / 9), grey((8 * 80 + 200) / 9), grey(80)},
+        {"Average(-8, 1)", [](CImageEngine& e) { fx::Average(e, -8, 1); }, grey(0), grey(200 - 80), grey(0)},
+        {"Blur(1)", [](CImageEngine& e) { fx::Blur(e, 1); }, grey((8 * 80 + 200) / 9), grey((8 * 80 + 200) / 9), grey(80)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -385,7 +386,7 @@ TEST(NeighbourhoodFilters, AverageCentreWeights) {
 
 TEST(NeighbourhoodFilters, AverageWithNegativeWindowMakesBlack) {
     for (int nVal : {-1, -8}) {
-        const std::vector<std::uint32_t> out = Fast(Noisy(4, 4, 13), [&](CImageEngine& e) { e.Average(1, nVal); });
+        const std::vector<std::uint32_t> out = Fast(Noisy(4, 4, 13), [&](CImageEngine& e) { fx::Average(e, 1, nVal); });
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint32_t p) { return p == 0xFF000000u; })) << nVal;
     }
 }
@@ -409,7 +410,7 @@ TEST(NeighbourhoodFilters, GaussianBlurRingWeights) {
         SCOPED_TRACE(testing::Message() << "GaussianBlur(" << row.nVal << ", " << row.b << ")");
         const std::uint32_t v = static_cast<std::uint32_t>(row.impulse);
         const Picture p = Filled(9, 9, [&](int x, int y) { return x == 4 && y == 4 ? 0xFF000000u | v << 16 | v << 8 | v : 0xFF000000u; });
-        const std::vector<std::uint32_t> out = Fast(p, [&](CImageEngine& e) { e.GaussianBlur(row.nVal, row.b); });
+        const std::vector<std::uint32_t> out = Fast(p, [&](CImageEngine& e) { fx::GaussianBlur(e, row.nVal, row.b); });
         auto grey = [&](int x, int y) { return static_cast<int>(out[static_cast<std::size_t>(y) * 9 + x] & 0xFF); };
         EXPECT_EQ(grey(4, 4), row.centre);
         EXPECT_EQ(grey(5, 3), row.ring1);
@@ -428,9 +429,9 @@ TEST(NeighbourhoodFilters, RankFiltersOnASpeck) {
         bool spreads;  // the speck grows to 3 x 3 instead of vanishing
     };
     const Row rows[] = {
-        {"Median(1)", [](CImageEngine& e) { e.Median(1); }, false},
-        {"Minimal(1)", [](CImageEngine& e) { e.Minimal(1); }, false},
-        {"Maximal(1)", [](CImageEngine& e) { e.Maximal(1); }, true},
+        {"Median(1)", [](CImageEngine& e) { fx::Median(e, 1); }, false},
+        {"Minimal(1)", [](CImageEngine& e) { fx::Minimal(e, 1); }, false},
+        {"Maximal(1)", [](CImageEngine& e) { fx::Maximal(e, 1); }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -447,8 +448,8 @@ TEST(NeighbourhoodFilters, RankFiltersOnASpeck) {
 // made opaque.
 TEST(NeighbourhoodFilters, RankFiltersWithNegativeRadiusCopyTheImageOpaque) {
     const Picture p = Noisy(6, 4, 14);
-    for (const Effect& run : {Effect([](CImageEngine& e) { e.Minimal(-1); }), Effect([](CImageEngine& e) { e.Maximal(-5); }),
-                              Effect([](CImageEngine& e) { e.Median(Min32); })}) {
+    for (const Effect& run : {Effect([](CImageEngine& e) { fx::Minimal(e, -1); }), Effect([](CImageEngine& e) { fx::Maximal(e, -5); }),
+                              Effect([](CImageEngine& e) { fx::Median(e, Min32); })}) {
         const std::vector<std::uint32_t> out = Fast(p, run);
         for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], p.Pixels[i] | 0xFF000000u) << i;
     }
@@ -462,12 +463,12 @@ TEST(NeighbourhoodFilters, WindowsFarBeyondTheImage) {
     for (std::int32_t r : {50, 100000, 1 << 28, Max32}) {
         SCOPED_TRACE(r);
         const std::vector<std::uint32_t> averaged = {0xFF646464u, 0xFF636363u};  // 100 and 99
-        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { e.Blur(r); }), averaged);
-        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { e.Average(0, r); }), averaged);
-        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { e.SmartBlur(r, 255); }), averaged);
-        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { e.SmartBlur(r, 200); }), averaged);  // every range is 200
-        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { e.SmartBlur(r, 199); }), pair.Pixels);
-        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { e.Median(r); }), pair.Pixels);
+        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { fx::Blur(e, r); }), averaged);
+        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { fx::Average(e, 0, r); }), averaged);
+        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { fx::SmartBlur(e, r, 255); }), averaged);
+        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { fx::SmartBlur(e, r, 200); }), averaged);  // every range is 200
+        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { fx::SmartBlur(e, r, 199); }), pair.Pixels);
+        EXPECT_EQ(Fast(pair, [&](CImageEngine& e) { fx::Median(e, r); }), pair.Pixels);
     }
     const Picture p = Noisy(3, 2, 15);
     std::uint32_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
@@ -478,12 +479,12 @@ TEST(NeighbourhoodFilters, WindowsFarBeyondTheImage) {
         }
     const std::uint32_t darkest = 0xFF000000u | lo[2] << 16 | lo[1] << 8 | lo[0];
     const std::uint32_t brightest = 0xFF000000u | hi[2] << 16 | hi[1] << 8 | hi[0];
-    EXPECT_EQ(Fast(p, [](CImageEngine& e) { e.Minimal(Max32); }), std::vector<std::uint32_t>(6, darkest));
-    EXPECT_EQ(Fast(p, [](CImageEngine& e) { e.Maximal(1 << 30); }), std::vector<std::uint32_t>(6, brightest));
+    EXPECT_EQ(Fast(p, [](CImageEngine& e) { fx::Minimal(e, Max32); }), std::vector<std::uint32_t>(6, darkest));
+    EXPECT_EQ(Fast(p, [](CImageEngine& e) { fx::Maximal(e, 1 << 30); }), std::vector<std::uint32_t>(6, brightest));
     // Ring weights past 2^64 (radius 10^6, B = 2^31 - 1) on a flat image.
     const Picture flat = Filled(2, 2, [](int, int) { return 0xFF123456u; });
-    EXPECT_EQ(Fast(flat, [](CImageEngine& e) { e.GaussianBlur(1000000, Max32); }), flat.Pixels);
-    EXPECT_EQ(Fast(flat, [](CImageEngine& e) { e.GaussianBlur(100000, 7); }), flat.Pixels);
+    EXPECT_EQ(Fast(flat, [](CImageEngine& e) { fx::GaussianBlur(e, 1000000, Max32); }), flat.Pixels);
+    EXPECT_EQ(Fast(flat, [](CImageEngine& e) { fx::GaussianBlur(e, 100000, 7); }), flat.Pixels);
 }
 
 // GaussianBlur ring by ring, as the definition adds up its cells: ring d of
@@ -540,7 +541,7 @@ TEST(NeighbourhoodFilters, GaussianBlurAroundTheWholeImageRing) {
             for (std::int32_t b : {1, 3, Max32}) {
                 if (radius < 1) continue;
                 SCOPED_TRACE(testing::Message() << "GaussianBlur(" << radius << ", " << b << ") on " << p.W << " x " << p.H);
-                EXPECT_EQ(FirstDifference(Fast(p, [&](CImageEngine& e) { e.GaussianBlur(radius, b); }),
+                EXPECT_EQ(FirstDifference(Fast(p, [&](CImageEngine& e) { fx::GaussianBlur(e, radius, b); }),
                                           Slow(p, [&](const ref::Image& s, std::uint32_t* t) { ref::GaussianBlur(s, t, radius, b); }), p.W),
                           "");
             }
@@ -561,7 +562,7 @@ TEST(NeighbourhoodFilters, GaussianBlurRadiiInTheMillions) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "GaussianBlur(" << row.radius << ", " << row.b << ") on " << row.p.W << " x " << row.p.H);
-        EXPECT_EQ(FirstDifference(Fast(row.p, [&](CImageEngine& e) { e.GaussianBlur(row.radius, row.b); }),
+        EXPECT_EQ(FirstDifference(Fast(row.p, [&](CImageEngine& e) { fx::GaussianBlur(e, row.radius, row.b); }),
                                   GaussianRingByRing(row.p, row.radius, row.b), row.p.W),
                   "");
     }
@@ -577,7 +578,7 @@ TEST(NeighbourhoodFilters, GaussianBlurLargestRadii) {
     };
     for (std::int32_t b : {1, 2, Max32}) {
         SCOPED_TRACE(b);
-        const Effect blur = [b](CImageEngine& e) { e.GaussianBlur(Max32, b); };
+        const Effect blur = [b](CImageEngine& e) { fx::GaussianBlur(e, Max32, b); };
         const Picture out{p.W, p.H, Fast(p, blur)};
         EXPECT_EQ(Fast(mirrored(p), blur), mirrored(out).Pixels);
         const Picture one = Noisy(1, 1, 45);
@@ -593,17 +594,17 @@ TEST(NeighbourhoodFilters, RejectedCallsChangeNothing) {
     const std::int32_t four[4] = {1, 1, 1, 1};
     const std::int32_t sixteen[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     const std::pair<const char*, Effect> calls[] = {
-        {"Emboss(11, 0)", [](CImageEngine& e) { e.Emboss(11, 0); }},
-        {"Emboss(-11, 3)", [](CImageEngine& e) { e.Emboss(-11, 3); }},
-        {"Blur(0)", [](CImageEngine& e) { e.Blur(0); }},
-        {"Blur(-4)", [](CImageEngine& e) { e.Blur(-4); }},
-        {"Average(3, -9)", [](CImageEngine& e) { e.Average(3, -9); }},
-        {"GaussianBlur(0, 1)", [](CImageEngine& e) { e.GaussianBlur(0, 1); }},
-        {"GaussianBlur(2, 0)", [](CImageEngine& e) { e.GaussianBlur(2, 0); }},
-        {"SmartBlur(0, 50)", [](CImageEngine& e) { e.SmartBlur(0, 50); }},
-        {"UserEffect(null)", [](CImageEngine& e) { e.UserEffect(nullptr, 3); }},
-        {"UserEffect(4 elements)", [&](CImageEngine& e) { e.UserEffect(four, 2); }},
-        {"UserEffect(16 elements)", [&](CImageEngine& e) { e.UserEffect(sixteen, 4); }},
+        {"Emboss(11, 0)", [](CImageEngine& e) { fx::Emboss(e, 11, 0); }},
+        {"Emboss(-11, 3)", [](CImageEngine& e) { fx::Emboss(e, -11, 3); }},
+        {"Blur(0)", [](CImageEngine& e) { fx::Blur(e, 0); }},
+        {"Blur(-4)", [](CImageEngine& e) { fx::Blur(e, -4); }},
+        {"Average(3, -9)", [](CImageEngine& e) { fx::Average(e, 3, -9); }},
+        {"GaussianBlur(0, 1)", [](CImageEngine& e) { fx::GaussianBlur(e, 0, 1); }},
+        {"GaussianBlur(2, 0)", [](CImageEngine& e) { fx::GaussianBlur(e, 2, 0); }},
+        {"SmartBlur(0, 50)", [](CImageEngine& e) { fx::SmartBlur(e, 0, 50); }},
+        {"UserEffect(null)", [](CImageEngine& e) { fx::UserEffect(e, nullptr, 3); }},
+        {"UserEffect(4 elements)", [&](CImageEngine& e) { fx::UserEffect(e, four, 2); }},
+        {"UserEffect(16 elements)", [&](CImageEngine& e) { fx::UserEffect(e, sixteen, 4); }},
     };
     const Picture p = Noisy(6, 5, 16);
     for (const auto& [name, call] : calls) {
@@ -621,8 +622,8 @@ TEST(NeighbourhoodFilters, RejectedCallsChangeNothing) {
 // and the composite keeps every unwritten pixel as it was, alpha included.
 TEST(NeighbourhoodFilters, SelectiveFiltersThatSelectNothingKeepTheImage) {
     const Picture p = Noisy(7, 6, 17);
-    for (const Effect& run : {Effect([](CImageEngine& e) { e.SharpenEdge(256); }),
-                              Effect([](CImageEngine& e) { e.SmartBlur(1, -1); })}) {
+    for (const Effect& run : {Effect([](CImageEngine& e) { fx::SharpenEdge(e, 256); }),
+                              Effect([](CImageEngine& e) { fx::SmartBlur(e, 1, -1); })}) {
         CImageEngine e;
         Load(e, p);
         run(e);
@@ -634,19 +635,19 @@ TEST(NeighbourhoodFilters, SelectiveFiltersThatSelectNothingKeepTheImage) {
 
 TEST(NeighbourhoodFilters, WithoutAnImageNothingHappens) {
     CImageEngine e;
-    e.Emboss(1, 0);
-    e.Blur(1);
-    e.Average(1, 1);
-    e.GaussianBlur(1, 1);
-    e.SmartBlur(1, 10);
-    e.SharpenEdge(10);
-    e.Sharpen();
-    e.Laplas();
-    e.Sobel(0);
-    e.UserEffect(Skewed3, 3);
-    e.Minimal(1);
-    e.Maximal(1);
-    e.Median(1);
+    fx::Emboss(e, 1, 0);
+    fx::Blur(e, 1);
+    fx::Average(e, 1, 1);
+    fx::GaussianBlur(e, 1, 1);
+    fx::SmartBlur(e, 1, 10);
+    fx::SharpenEdge(e, 10);
+    fx::Sharpen(e);
+    fx::Laplas(e);
+    fx::Sobel(e, 0);
+    fx::UserEffect(e, Skewed3, 3);
+    fx::Minimal(e, 1);
+    fx::Maximal(e, 1);
+    fx::Median(e, 1);
     EXPECT_EQ(e.Count, 0);
     EXPECT_EQ(e.CurrentImage(), nullptr);
 }
