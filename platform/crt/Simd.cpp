@@ -1,5 +1,5 @@
 // The instruction sets of the running processor, for the kernels' entry points.
-#include "effects/Simd.h"
+#include "platform/crt/Simd.h"
 
 #include <atomic>
 

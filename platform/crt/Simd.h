@@ -1,5 +1,5 @@
 #pragma once
-// Vector code for the effects' inner loops: the compiler's own vector types
+// Vector code for the inner loops of effects and drawing: the compiler's own vector types
 // (GCC vector extensions, the same on x86-64 and 32-bit x86), and one kernel
 // body compiled for each instruction set the processor may have, chosen when
 // the program runs.
