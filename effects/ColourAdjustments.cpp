@@ -18,6 +18,7 @@
 #include "effects/PointEffects.h"
 #include "engine/ImageEngine.h"
 #include "platform/crt/Crt.h"
+#include "platform/crt/Simd.h"
 
 namespace orv {
 
@@ -274,11 +275,47 @@ void NoisePass(std::uint32_t* pixels, std::size_t count, bool colour, std::int32
 
 // ---------------------------------------------------------------- the operations
 
-void fx::Desaturate(CImageEngine& e) {
+namespace {
+
+// Desaturate on a run of pixels, N / 4 at a time: the luma products and
+// their sum in doubles in the order of the scalar formula, then the same
+// truncation and cap, so every lane gives LumaTables::Luma's byte.
+template <int N>
+ORV_SIMD_INLINE void DesaturateRun(const std::uint32_t* source, std::uint32_t* target, std::size_t count) {
+    using Pixels = simd::U32<N>;
+    using Ints = simd::I32<N>;
+    using Doubles = simd::F64<2 * N>;
+    constexpr std::size_t lanes = N / 4;
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const Pixels p = simd::Load<Pixels>(source + i);
+        const Doubles r = __builtin_convertvector(reinterpret_cast<Ints>((p >> 16) & 0xFFu), Doubles);
+        const Doubles g = __builtin_convertvector(reinterpret_cast<Ints>((p >> 8) & 0xFFu), Doubles);
+        const Doubles b = __builtin_convertvector(reinterpret_cast<Ints>(p & 0xFFu), Doubles);
+        const Doubles sum = (r * fx::LumaRed + g * fx::LumaGreen) + b * fx::LumaBlue;
+        Ints y = __builtin_convertvector(sum, Ints);
+        y = y > 255 ? 255 : y;
+        const Pixels v = reinterpret_cast<Pixels>(y);
+        simd::Store(target + i, 0xFF000000u | (v << 16) | (v << 8) | v);
+    }
     const LumaTables& luma = Luma();
-    MapCurrentImage(e, [&luma](std::uint32_t p) {
-        const std::uint32_t y = luma.Luma(p);
-        return fx::Opaque(y, y, y);
+    for (; i < count; ++i) {
+        const std::uint32_t y = luma.Luma(source[i]);
+        target[i] = fx::Opaque(y, y, y);
+    }
+}
+
+ORV_SIMD_ENTRIES(DesaturateRun, (const std::uint32_t* source, std::uint32_t* target, std::size_t count),
+                 (source, target, count))
+
+}  // namespace
+
+void fx::Desaturate(CImageEngine& e) {
+    Luma();  // the tables of the tails are made before the cores share the work
+    e.RunMapped([](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+        fx::ForEachBlock(fx::PixelCount(width, height), [&](std::size_t first, std::size_t n) {
+            DesaturateRunDispatch(source + first, target + first, n);
+        });
     });
 }
 

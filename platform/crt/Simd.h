@@ -30,7 +30,8 @@
 
 namespace orv::simd {
 
-// Vector types of N bytes (16, 32 or 64). The compiler takes a vector size
+// Vector types of N bytes (16, 32 or 64 for kernels; 8 and 128 as halves
+// and doubles of them). The compiler takes a vector size
 // only from a type it can see whole, so each width is spelled out.
 template <int N> struct Vectors;
 #define ORV_SIMD_VECTORS(N)                                                   \
@@ -42,10 +43,13 @@ template <int N> struct Vectors;
         typedef std::uint32_t U32 __attribute__((vector_size(N)));            \
         typedef std::int32_t I32 __attribute__((vector_size(N)));             \
         typedef float F32 __attribute__((vector_size(N)));                    \
+        typedef double F64 __attribute__((vector_size(N)));                   \
     };
+ORV_SIMD_VECTORS(8)
 ORV_SIMD_VECTORS(16)
 ORV_SIMD_VECTORS(32)
 ORV_SIMD_VECTORS(64)
+ORV_SIMD_VECTORS(128)  // twice the widest: doubles for each 32-bit lane of a 64-byte vector
 #undef ORV_SIMD_VECTORS
 template <int N> using U8 = typename Vectors<N>::U8;
 template <int N> using I8 = typename Vectors<N>::I8;
@@ -54,6 +58,7 @@ template <int N> using I16 = typename Vectors<N>::I16;
 template <int N> using U32 = typename Vectors<N>::U32;
 template <int N> using I32 = typename Vectors<N>::I32;
 template <int N> using F32 = typename Vectors<N>::F32;
+template <int N> using F64 = typename Vectors<N>::F64;
 
 // The instruction sets a kernel has a body for, widest last.
 enum class Level { Base = 0, Avx2 = 1, Avx512 = 2 };

@@ -12,6 +12,7 @@
 #include "effects/Effects.h"
 #include "engine/ImageEngine.h"
 #include "platform/crt/Crt.h"
+#include "platform/crt/Simd.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/Parallel.h"
 #include "tests/TestSupport.h"
@@ -361,6 +362,33 @@ TEST(Noise, SameSequenceGivesSameImage) {
         // A second run continues the sequence and so differs.
         fx::Noise(a, nType, 50);
         EXPECT_NE(AllPixels(a), AllPixels(b));
+    }
+}
+
+// ---------------------------------------------------------------- vector paths
+
+// Desaturate's vector bodies against the plain formula: every red and green
+// pair with blues spread over the range, in a run whose length is no
+// multiple of any vector, at each instruction set the processor has.
+TEST(ColourVectors, DesaturateMatchesThePlainLumaAtEveryLevel) {
+    const int w = 256 * 7 + 3, h = 256 / 7 * 5;
+    std::vector<std::uint32_t> input(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const std::uint32_t rg = static_cast<std::uint32_t>(i % 65536), b = static_cast<std::uint32_t>((i / 65536 * 37 + i) % 256);
+        input[i] = (static_cast<std::uint32_t>(i * 2654435761u) & 0xFF000000u) | (rg << 8) | b;
+    }
+    for (const simd::Level level : {simd::Level::Base, simd::Level::Avx2, simd::Level::Avx512}) {
+        simd::ScopedLevel cap(level);
+        CImageEngine e;
+        test::LoadAnySize(e, w, h, input);
+        fx::Desaturate(e);
+        const std::vector<std::uint32_t> out = AllPixels(e);
+        std::size_t wrong = 0, first = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto y = static_cast<std::uint32_t>(PlainLuma(input[i]));
+            if (out[i] != fx::Opaque(y, y, y) && wrong++ == 0) first = i;
+        }
+        EXPECT_EQ(wrong, 0u) << "level " << static_cast<int>(level) << ", first at pixel " << first;
     }
 }
 
