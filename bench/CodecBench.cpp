@@ -4,6 +4,9 @@
 // 1.2): the wrapper's format check, size checks, error handling and bitmap
 // must cost next to nothing beside the library's work.
 #include <benchmark/benchmark.h>
+#if ORVANTA_BENCH_SPNG
+#include <spng.h>
+#endif
 
 #include <cstdio>
 
@@ -86,6 +89,22 @@ void BarePngDecode(const std::vector<std::uint8_t>& file) {
     png_destroy_read_struct(&png, &info, nullptr);
     benchmark::DoNotOptimize(pixels.get());
 }
+
+#if ORVANTA_BENCH_SPNG
+// libspng's whole-image decode to RGBA8 (its own row loop and inflate), then
+// the swap of red and blue that ARGB32 needs.
+void BareSpngDecode(const std::vector<std::uint8_t>& file) {
+    Buffer pixels = NewPixels();
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, file.data(), file.size());
+    const std::size_t bytes = std::size_t{4} * W * H;
+    spng_decode_image(ctx, pixels.get(), bytes, SPNG_FMT_RGBA8, 0);
+    spng_ctx_free(ctx);
+    std::uint8_t* p = pixels.get();
+    for (std::size_t i = 0; i < bytes; i += 4) std::swap(p[i], p[i + 2]);
+    benchmark::DoNotOptimize(pixels.get());
+}
+#endif
 
 void BareWrite(png_structp png, png_bytep data, size_t n) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -181,6 +200,15 @@ void BM_PngDecode(benchmark::State& state) {
     Pair(state, [&] { benchmark::DoNotOptimize(orv::img::DecodeImage(file.data(), file.size())); }, [&] { BarePngDecode(file); });
 }
 BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+#if ORVANTA_BENCH_SPNG
+// Our decoder beside libspng's, on the same file.
+void BM_PngDecodeSpng(benchmark::State& state) {
+    const auto& file = Encoded("image/png");
+    Pair(state, [&] { benchmark::DoNotOptimize(orv::img::DecodeImage(file.data(), file.size())); }, [&] { BareSpngDecode(file); });
+}
+BENCHMARK(BM_PngDecodeSpng)->Unit(benchmark::kMillisecond)->Iterations(8);
+#endif
 
 void BM_JpegDecode(benchmark::State& state) {
     const auto& file = Encoded("image/jpeg");
