@@ -29,6 +29,11 @@ inline constexpr std::uint64_t FreePixels = std::uint64_t{1} << 16;
 bool ClaimAllowed(std::int64_t width, std::int64_t height, const DecodeLimits& limits, std::uint64_t dataBytes,
                   std::uint64_t pixelsPerByte);
 
+// A decoded row of width pixels as R, G, B bytes, or R, G, B, A, written as
+// ARGB32 (B, G, R, A in memory) to out; the rows must not overlap.
+void RgbRowToArgb(const std::uint8_t* rgb, std::uint8_t* out, int width);
+void RgbaRowToArgb(const std::uint8_t* rgba, std::uint8_t* out, int width);
+
 // Bitmap::Create for decoders: the size is recorded for DecoderPeakPixels.
 std::unique_ptr<Bitmap> NewBitmap(int width, int height);
 

@@ -54,6 +54,7 @@ struct PngDecodeState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::unique_ptr<Bitmap> bitmap;
+    std::vector<std::uint8_t> row;  // an undecorated row of 8-bit RGB or RGBA
     ~PngDecodeState() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     }
@@ -83,6 +84,26 @@ bool RunPngDecode(PngDecodeState* st) {
 
     // Every variant becomes 8-bit B, G, R, A.
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // The usual photographs, 8-bit RGB or RGBA without interlacing, are read
+    // as they are stored and turned into B, G, R, A by our own row loop.
+    if (depth == 8 && interlace == PNG_INTERLACE_NONE &&
+        (colour == PNG_COLOR_TYPE_RGB_ALPHA || (colour == PNG_COLOR_TYPE_RGB && !hasTrns))) {
+        const bool alpha = colour == PNG_COLOR_TYPE_RGB_ALPHA;
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * (alpha ? 4 : 3)) return false;
+        st->row.resize(static_cast<std::size_t>(width) * 4);
+        st->bitmap = NewBitmap(static_cast<int>(width), static_cast<int>(height));
+        if (!st->bitmap) return false;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, st->row.data(), nullptr);
+            std::uint8_t* out = st->bitmap->Bits() + static_cast<std::size_t>(y) * st->bitmap->Stride();
+            if (alpha)
+                RgbaRowToArgb(st->row.data(), out, static_cast<int>(width));
+            else
+                RgbRowToArgb(st->row.data(), out, static_cast<int>(width));
+        }
+        return true;
+    }
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (hasTrns) png_set_tRNS_to_alpha(png);
