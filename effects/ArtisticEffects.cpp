@@ -38,9 +38,8 @@ namespace orv {
 
 namespace {
 
+using fx::Offset;
 using fx::Trunc;
-
-std::size_t Index(int x, int y, int width) { return static_cast<std::size_t>(y) * width + x; }
 
 // ---------------------------------------------------------------- Glow
 
@@ -134,7 +133,7 @@ GlowSources CollectGlowSources(const std::uint32_t* src, int w, int h, std::int3
     img::ParallelRows(blocks, [&](int b0, int b1) {
         const int x0 = b0 * Columns, x1 = std::min(w, b1 * Columns);
         for (int y = 0; y < h; ++y) {
-            const std::uint32_t* row = src + Index(0, y, w);
+            const std::uint32_t* row = src + Offset(0, y, w);
             for (int x = x0; x < x1; ++x)
                 if (Bright(row[x], level)) ++s.Start[static_cast<std::size_t>(x) + 1];
         }
@@ -146,7 +145,7 @@ GlowSources CollectGlowSources(const std::uint32_t* src, int w, int h, std::int3
         const int x0 = b0 * Columns, x1 = std::min(w, b1 * Columns);
         std::vector<std::int32_t> next(s.Start.begin() + x0, s.Start.begin() + x1);
         for (int y = 0; y < h; ++y) {
-            const std::uint32_t* row = src + Index(0, y, w);
+            const std::uint32_t* row = src + Offset(0, y, w);
             for (int x = x0; x < x1; ++x) {
                 const std::uint32_t p = row[x];
                 if (!Bright(p, level)) continue;
@@ -186,15 +185,15 @@ void SpreadGlow(const std::uint32_t* src, std::uint32_t* dst, int w, int h, cons
                         const int lo = std::max(t.SpanLo[static_cast<std::size_t>(r)], -x);
                         const int hi = std::min(t.SpanHi[static_cast<std::size_t>(r)], w - 1 - x);
                         const double* weight = t.Weights.data() + static_cast<std::size_t>(r) * t.RowLength + t.ReachX;
-                        double* a = acc.data() + Index(x, ty - b0, w);
+                        double* a = acc.data() + Offset(x, ty - b0, w);
                         for (int i = lo; i <= hi; ++i) a[i] += v * weight[i];
                     }
                 }
             }
             for (int y = b0; y < b1; ++y) {
-                const std::uint32_t* in = src + Index(0, y, w);
-                std::uint32_t* out = dst + Index(0, y, w);
-                const double* a = acc.data() + Index(0, y - b0, w);
+                const std::uint32_t* in = src + Offset(0, y, w);
+                std::uint32_t* out = dst + Offset(0, y, w);
+                const double* a = acc.data() + Offset(0, y - b0, w);
                 for (int x = 0; x < w; ++x) out[x] = Brighten(in[x], a[x]);
             }
         }
@@ -220,7 +219,7 @@ void SpreadGlow(const std::uint32_t* src, std::uint32_t* dst, int w, int h, cons
 // No light to spread: every pixel only becomes opaque.
 void OpaqueCopy(const std::uint32_t* src, std::uint32_t* dst, int w, int h) {
     img::ParallelRows(h, [&](int y0, int y1) {
-        for (std::size_t i = Index(0, y0, w), e = Index(0, y1, w); i < e; ++i) dst[i] = src[i] | 0xFF000000u;
+        for (std::size_t i = Offset(0, y0, w), e = Offset(0, y1, w); i < e; ++i) dst[i] = src[i] | 0xFF000000u;
     }, 64);
 }
 
@@ -266,7 +265,7 @@ std::unique_ptr<std::int32_t[]> SoftFocusCentres(int w, int h, std::int32_t r1, 
                 if (d < r1) c = KeepPixel;
                 else if (d >= outer) c = 2;
                 else c = Trunc((r2 - step * (d - r1)) * 2);
-                centre[Index(x, y, w)] = c;
+                centre[Offset(x, y, w)] = c;
             }
         }
     }, 32);
@@ -283,12 +282,12 @@ void SoftFocusPass(const std::uint32_t* src, std::uint32_t* dst, int w, int h, c
     img::ParallelRows(h, [&](int y0, int y1) {
         std::vector<std::uint64_t> column(static_cast<std::size_t>(w));  // 3-row sums of each column
         for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* up = src + Index(0, std::max(y - 1, 0), w);
-            const std::uint32_t* mid = src + Index(0, y, w);
-            const std::uint32_t* down = src + Index(0, std::min(y + 1, h - 1), w);
+            const std::uint32_t* up = src + Offset(0, std::max(y - 1, 0), w);
+            const std::uint32_t* mid = src + Offset(0, y, w);
+            const std::uint32_t* down = src + Offset(0, std::min(y + 1, h - 1), w);
             for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = Lanes(up[x]) + Lanes(mid[x]) + Lanes(down[x]);
-            const std::int32_t* weights = centre + Index(0, y, w);
-            std::uint32_t* out = dst + Index(0, y, w);
+            const std::int32_t* weights = centre + Offset(0, y, w);
+            std::uint32_t* out = dst + Offset(0, y, w);
             for (int x = 0; x < w; ++x) {
                 const std::int32_t c = weights[x];
                 if (c == KeepPixel) {
@@ -347,7 +346,7 @@ void FocalBWPass(std::uint32_t* px, int w, int h, std::int32_t r1, std::int32_t 
         for (int y = y0; y < y1; ++y) {
             const double dy = static_cast<double>(std::int64_t{focusY} - y);
             const double dy2 = dy * dy;
-            std::uint32_t* row = px + Index(0, y, w);
+            std::uint32_t* row = px + Offset(0, y, w);
             for (int x = 0; x < w; ++x) {
                 const double dx = static_cast<double>(std::int64_t{focusX} - x);
                 const std::int32_t d = Trunc(std::sqrt(dy2 + dx * dx));

@@ -38,6 +38,7 @@ namespace orv {
 
 namespace {
 
+using fx::ClampIndex;
 using fx::SourceImage;
 
 // Neighbour steps, clockwise from straight up (the Emboss direction order).
@@ -94,12 +95,10 @@ inline std::uint32_t WindowMean(const ChannelSums& s, double count) {
 // and there x / d is exactly the high half of x * ceil(2^64 / d) (d >= 2), a
 // multiply instead of a division. Longer windows divide in double.
 struct ReciprocalMean {
-    std::uint64_t Multiplier;
+    fx::ReciprocalDivider Divide;
 
-    explicit ReciprocalMean(std::int64_t d) : Multiplier(~std::uint64_t{0} / static_cast<std::uint64_t>(d) + 1) {}
-    std::uint32_t Quotient(std::int64_t x) const {
-        return static_cast<std::uint32_t>(MulHigh64(static_cast<std::uint64_t>(x), Multiplier));
-    }
+    explicit ReciprocalMean(std::int64_t d) : Divide(static_cast<std::uint32_t>(d)) {}
+    std::uint32_t Quotient(std::int64_t x) const { return Divide(static_cast<std::uint32_t>(x)); }
     std::uint32_t operator()(const ChannelSums& s) const { return fx::Opaque(Quotient(s.R), Quotient(s.G), Quotient(s.B)); }
     static bool Fits(std::int64_t d) { return d >= 2 && d * 255 < (std::int64_t{1} << 32); }
 };
@@ -116,10 +115,6 @@ template <class Motion>
 void WithWindowMean(std::int64_t d, const Motion& motion) {
     if (ReciprocalMean::Fits(d)) motion(ReciprocalMean(d));
     else motion(DoubleMean(d));
-}
-
-inline int ClampIndex(std::int64_t v, int size) {
-    return v < 0 ? 0 : (v >= size ? size - 1 : static_cast<int>(v));
 }
 
 // The safe centre of BlurZoom and BlurRadial: into 1..size-2, and for images

@@ -27,23 +27,22 @@ namespace orv {
 
 namespace {
 
+using fx::Offset;
 using fx::Trunc;
-
-std::size_t Index(int x, int y, int width) { return static_cast<std::size_t>(y) * width + x; }
 
 // One target row of Twirl. cosT / sinT hold the rotation for every |dx| of
 // the row's |dy|; the products and sums are those of the per-pixel formula.
 void TwirlRow(const std::uint32_t* src, std::uint32_t* dst, int w, int h, int y, int cx, int cy, const double* cosT,
               const double* sinT, std::uint32_t back) {
     const int dy = y - cy;
-    std::uint32_t* out = dst + Index(0, y, w);
+    std::uint32_t* out = dst + Offset(0, y, w);
     for (int x = 0; x < w; ++x) {
         const int dx = x - cx;
         const int a = dx < 0 ? -dx : dx;
         const double c = cosT[a], s = sinT[a];
         const int sx = Trunc(c * dx - s * dy + cx);
         const int sy = Trunc(s * dx + c * dy + cy);
-        out[x] = sx >= 0 && sx < w && sy >= 0 && sy < h ? src[Index(sx, sy, w)] : back;
+        out[x] = sx >= 0 && sx < w && sy >= 0 && sy < h ? src[Offset(sx, sy, w)] : back;
     }
 }
 
@@ -187,9 +186,9 @@ void fx::Diffuse(CImageEngine& e, std::int32_t nVal) {
                     const std::uint32_t* column = draws.get() + static_cast<std::size_t>(x) * h;
                     for (int y = y0; y < y1; ++y) {
                         const std::uint32_t d = column[y];
-                        const std::int64_t sx = std::clamp<std::int64_t>(x + offset[d & 0xFFFFu], 0, w - 1);
-                        const std::int64_t sy = std::clamp<std::int64_t>(y + offset[d >> 16], 0, h - 1);
-                        dst[Index(x, y, w)] = src[static_cast<std::size_t>(sy) * w + static_cast<std::size_t>(sx)];
+                        const int sx = fx::ClampIndex(x + offset[d & 0xFFFFu], w);
+                        const int sy = fx::ClampIndex(y + offset[d >> 16], h);
+                        dst[Offset(x, y, w)] = src[Offset(sx, sy, w)];
                     }
                 }
             }

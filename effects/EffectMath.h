@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/crt/Convert.h"
+#include "platform/crt/Int128.h"
 
 namespace orv::fx {
 
@@ -30,6 +31,17 @@ inline constexpr std::uint32_t Blue(std::uint32_t p) { return p & 0xFFu; }
 inline constexpr std::uint32_t Green(std::uint32_t p) { return (p >> 8) & 0xFFu; }
 inline constexpr std::uint32_t Red(std::uint32_t p) { return (p >> 16) & 0xFFu; }
 inline constexpr std::uint32_t Alpha(std::uint32_t p) { return p >> 24; }
+
+// x / d for every 32-bit x by one multiplication (d >= 2): with
+// m = ceil(2^64 / d) the high half of m * x is the quotient.
+class ReciprocalDivider {
+public:
+    explicit ReciprocalDivider(std::uint32_t d) : m_m(~std::uint64_t{0} / d + 1) {}
+    std::uint32_t operator()(std::uint32_t x) const { return static_cast<std::uint32_t>(MulHigh64(m_m, x)); }
+
+private:
+    std::uint64_t m_m;
+};
 
 // An opaque pixel from three channel values 0..255.
 inline constexpr std::uint32_t Opaque(std::uint32_t r, std::uint32_t g, std::uint32_t b) {

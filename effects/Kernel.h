@@ -2,11 +2,41 @@
 // The border rule and the kernel evaluator that the neighbourhood filters, the
 // directional blurs, the artistic effects and Mosaic share.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "effects/EffectMath.h"
 
 namespace orv::fx {
+
+// The index of pixel (x, y) in rows of the given width.
+inline std::size_t Offset(int x, int y, int width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
+// The border rule on one coordinate: v moved into 0..length-1 (length >= 1).
+inline int ClampIndex(std::int64_t v, int length) {
+    return v < 0 ? 0 : (v >= length ? length - 1 : static_cast<int>(v));
+}
+
+// A window [p - r, p + r] over 0..length-1: the inside part First..Last, and
+// how many positions fall below 0 (Low) and above length - 1 (High); those
+// read the end pixels. Low + (Last - First + 1) + High = 2r + 1.
+struct ClampedSpan {
+    std::int64_t Low = 0;
+    std::int64_t High = 0;
+    int First = 0;
+    int Last = 0;
+};
+
+inline ClampedSpan Span(std::int64_t p, std::int64_t r, int length) {
+    ClampedSpan s;
+    s.Low = std::max<std::int64_t>(0, r - p);
+    s.High = std::max<std::int64_t>(0, p + r - (length - 1));
+    s.First = static_cast<int>(std::max<std::int64_t>(0, p - r));
+    s.Last = static_cast<int>(std::min<std::int64_t>(length - 1, p + r));
+    return s;
+}
 
 // A read-only ARGB32 image, rows top first, stride = width pixels. Reads
 // outside it follow the border rule: each coordinate is clamped separately
@@ -19,9 +49,9 @@ struct SourceImage {
     std::uint32_t At(int x, int y) const {  // SourcePixel
         x = std::clamp(x, 0, Width - 1);
         y = std::clamp(y, 0, Height - 1);
-        return Pixels[static_cast<std::size_t>(y) * Width + x];
+        return Pixels[Offset(x, y, Width)];
     }
-    std::uint32_t AtInside(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+    std::uint32_t AtInside(int x, int y) const { return Pixels[Offset(x, y, Width)]; }
 };
 
 // The kernel at (x, y): a run of n x n weights listed column by column (element
