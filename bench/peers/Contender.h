@@ -30,6 +30,7 @@ struct Contender {
     std::function<View()> Result;     // the image of the last Run (valid until the next)
     std::function<void()> After = [] {};  // untimed, after every Run (our undo)
     std::string Failure;              // set when the call could not be made at all
+    bool SameArithmetic = false;      // must give our pixels exactly (else it is another filter)
 };
 
 // The photo as the peers get it: BGRA, 8 bits a channel, packed rows.

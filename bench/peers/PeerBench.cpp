@@ -89,6 +89,12 @@ Contender OursDecodePng(const Photo& p) {
     return c;
 }
 
+// A peer call that computes exactly what ours does: its pixels must match.
+Contender Exact(Contender c) {
+    c.SameArithmetic = true;
+    return c;
+}
+
 Contender Skipped(Side side, std::string name, std::string why) {
     Contender c;
     c.Library = side;
@@ -172,8 +178,8 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
         add("median" + std::to_string(r), "Median " + std::to_string(n) + " x " + std::to_string(n) + " (nVal " +
                                               std::to_string(r) + ")",
             [&e, &p, r, n] {
-                return std::vector<Contender>{Ours(e, [r](CImageEngine& x) { fx::Median(x, r); }), CvMedianBlur(p, n),
-                                              VipsMedian(p, n)};
+                return std::vector<Contender>{Ours(e, [r](CImageEngine& x) { fx::Median(x, r); }),
+                                              Exact(CvMedianBlur(p, n)), Exact(VipsMedian(p, n))};
             });
     };
     auto extremum = [&](int r, bool maximum) {
@@ -183,7 +189,7 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
             [&e, &p, r, maximum] {
                 return std::vector<Contender>{
                     Ours(e, [r, maximum](CImageEngine& x) { maximum ? fx::Maximal(x, r) : fx::Minimal(x, r); }),
-                    maximum ? CvDilate(p, r) : CvErode(p, r), VipsRank(p, 2 * r + 1, maximum)};
+                    Exact(maximum ? CvDilate(p, r) : CvErode(p, r)), Exact(VipsRank(p, 2 * r + 1, maximum))};
             });
     };
     auto blur = [&](int r) {
@@ -214,7 +220,7 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
     };
     auto lutRow = [&](std::string key, std::string label, std::function<void(CImageEngine&)> edit, Lut lut) {
         add(std::move(key), std::move(label), [&e, &p, edit, lut] {
-            return std::vector<Contender>{Ours(e, edit), CvLut(p, lut), VipsMapLut(p, lut)};
+            return std::vector<Contender>{Ours(e, edit), Exact(CvLut(p, lut)), Exact(VipsMapLut(p, lut))};
         });
     };
     auto kernelRow = [&](std::string key, std::string label, std::function<void(CImageEngine&)> edit, Kernel k,
@@ -250,21 +256,23 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
     });
     lutRow("brightness", "Brightness 20 20 20 (vs a LUT)", [](CImageEngine& x) { fx::Brightness(x, 20, 20, 20); },
            MakeLut([](int v, int) { return Clamp(v + 20); }));
-    lutRow("contrast", "Contrast 150 (vs a LUT)", [](CImageEngine& x) { fx::Contrast(x, 150); }, MakeLut([](int v, int) {
+    lutRow("contrast", "Contrast 150 (vs a LUT)", [](CImageEngine& x) { fx::Contrast(x, 150); },
+           MakeLut([](int v, int) {
                const double c = 150 * 0.01;
                const int off = static_cast<int>((1.0 - c) * 127.0);
                return Clamp(static_cast<int>(v * c) + off);
            }));
     lutRow("gamma", "Gamma 1.4 (vs a LUT)", [](CImageEngine& x) { fx::Gamma(x, 1.4); }, MakeLut([](int v, int) {
-               if (v == 0) return 0;
-               const double x = v * (1.0 / 255);
-               return static_cast<int>(255.0 * std::exp2(1.4 * std::log2(x))) & 0xFF;
-           }));
+        if (v == 0) return 0;
+        const double x = v * (1.0 / 255);
+        return static_cast<int>(255.0 * std::exp2(1.4 * std::log2(x))) & 0xFF;
+    }));
     kernelRow("sharpen", "Sharpen (3x3)", [](CImageEngine& x) { fx::Sharpen(x); },
               Kernel{3, 3, {1, 0, 1, 0, -8, 0, 1, 0, 1}, -4}, "3x3 sharpen");
     add("sobel", "Sobel 0 (right minus left)", [&e, &p] {
-        return std::vector<Contender>{Ours(e, [](CImageEngine& x) { fx::Sobel(x, 0); }), CvSobelX(p),
-                                      VipsConvi(p, Kernel{3, 3, {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 1}, "3x3 Sobel x")};
+        return std::vector<Contender>{
+            Ours(e, [](CImageEngine& x) { fx::Sobel(x, 0); }), Exact(CvSobelX(p)),
+            Exact(VipsConvi(p, Kernel{3, 3, {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 1}, "3x3 Sobel x"))};
     });
     static const std::int32_t user3[9] = {1, 2, 1, 0, 4, 0, -1, -2, -1};
     kernelRow("user3", "UserEffect 3x3", [](CImageEngine& x) { fx::UserEffect(x, user3, 3); },
@@ -278,7 +286,7 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
     for (int r : {16, 64}) extremum(r, false);
     for (int r : {4, 16, 64}) median(r);
     rows.push_back(Row{"png", "PNG decode", [&p] {
-                           return std::vector<Contender>{OursDecodePng(p), CvDecodePng(p), VipsDecodePng(p)};
+                           return std::vector<Contender>{OursDecodePng(p), Exact(CvDecodePng(p)), Exact(VipsDecodePng(p))};
                        },
                        true});
     return rows;
@@ -296,8 +304,10 @@ const std::vector<std::string> RadiusTable = {
 
 // ------------------------------------------------------------------ checks
 
-// How view's colour channels compare with ref's.
-std::string Compare(const View& ref, const View& v) {
+// How view's colour channels compare with ref's: "same", or the largest
+// difference and the share of channel values that differ, flagged when the
+// two should have been equal.
+std::string Compare(const View& ref, const View& v, bool mustMatch) {
     if (!v.Data) return "not an 8-bit colour image";
     if (v.Width != ref.Width || v.Height != ref.Height)
         return "size " + std::to_string(v.Width) + "x" + std::to_string(v.Height) + "!";
@@ -325,12 +335,13 @@ std::string Compare(const View& ref, const View& v) {
             }
     }
     if (differing == 0) return "same";
+    const char* flag = mustMatch ? "DIFFERS, " : "";
     const double percent = 100.0 * static_cast<double>(differing) / (3.0 * v.Width * v.Height);
     char text[64];
     if (percent < 0.01)
-        std::snprintf(text, sizeof text, "max diff %d, <0.01 %%", largest);
+        std::snprintf(text, sizeof text, "%smax diff %d, <0.01 %%", flag, largest);
     else
-        std::snprintf(text, sizeof text, "max diff %d, %.2g %%", largest, percent);
+        std::snprintf(text, sizeof text, "%smax diff %d, %.2g %%", flag, largest, percent);
     return text;
 }
 
@@ -389,7 +400,7 @@ std::vector<Entry> Measure(const Row& row, const Photo& photo, const Options& o)
                 ref = v;
                 ref.Data = refBytes.data();
             } else {
-                en.Pixels = Compare(ref, v);
+                en.Pixels = Compare(ref, v, cs[i].SameArithmetic || (i == 0 && row.AgainstPhoto));
             }
             cs[i].After();
         } catch (const std::exception& ex) {
@@ -468,7 +479,8 @@ void PrintTable(const char* title, const std::vector<std::string>& keys, const s
                 pixels += (pixels.empty() ? "" : "; ") + en[i].Name + " " + en[i].Pixels;
             }
         }
-        if (row->AgainstPhoto && en[0].Failure.empty()) pixels = "against the photo: ours " + en[0].Pixels + "; " + pixels;
+        if (row->AgainstPhoto && en[0].Failure.empty())
+            pixels = "against the photo: ours " + en[0].Pixels + "; " + pixels;
         std::string ours = en[0].Failure.empty() ? Ms(en[0].Ms) + (en[0].Runs == 1 ? " (1 run)" : "") : en[0].Failure;
         char ratio[32] = "-";
         if (en[0].Failure.empty() && best > 0) std::snprintf(ratio, sizeof ratio, "%.2f", en[0].Ms / best);
@@ -544,8 +556,11 @@ int Main(int argc, char** argv) {
                 photo.Height, photo.Png.size());
     std::printf("ours: vector level %s; %s; %s\n", LevelName(simd::Current()), CvDescription().c_str(),
                 VipsDescription().c_str());
-    std::printf("median of up to %d rounds alternating ours and the peers' calls; a call slower than %.1f s runs once\n",
+    std::printf("median of up to %d rounds alternating ours and the peers' calls; "
+                "a call slower than %.1f s runs once\n",
                 o.Rounds, o.SlowSeconds);
+    std::printf("pixels: colour channels against ours; 'same' is identical, DIFFERS marks a peer that does our "
+                "arithmetic and still differs, the other differences are another filter's (rounding, kernel)\n");
     for (const int threads : {1, all}) {
         img::ScopedMaxThreads cap(threads);
         CvSetThreads(threads);
