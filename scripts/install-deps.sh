@@ -5,7 +5,9 @@
 # Idempotent; run as root (or through sudo) on Debian 12. With --fuzz it also
 # installs clang and its runtime for the libFuzzer targets; with --windows the
 # 32-bit Windows toolchain (mingw-w64, widl) and Wine with its 32-bit half,
-# which run the Windows build's tests, and Xvfb for their windows.
+# which run the Windows build's tests, and Xvfb for their windows; with --peers
+# OpenCV and libvips, the peers of the benchmark orvanta-peer-bench (never
+# linked into the library or its tests).
 set -euo pipefail
 
 packages=(
@@ -22,6 +24,7 @@ windows_packages=()
 for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --peers) packages+=(libopencv-dev libvips-dev) ;;
     --windows)
       windows=1
       # googletest: its sources, built with the cross compiler for the Windows tests.
