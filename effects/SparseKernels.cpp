@@ -1,50 +1,173 @@
 #include "effects/SparseKernels.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/crt/Simd.h"
 #include "platform/imaging/Parallel.h"
 
 namespace orv::fx {
 
 namespace {
 
-// One kernel tap over a run of pixels, into narrow planar sums.
-template <class Sum>
-[[gnu::noinline]]
-void AddTap(Sum* __restrict r, Sum* __restrict g, Sum* __restrict b, const Pixel* __restrict p, Sum weight,
-            std::size_t n) {
-    Blocked(n, [&](std::size_t i) {
-        const Pixel v = p[i];
-        r[i] = static_cast<Sum>(r[i] + weight * static_cast<Sum>((v >> 16) & 0xFF));
-        g[i] = static_cast<Sum>(g[i] + weight * static_cast<Sum>((v >> 8) & 0xFF));
-        b[i] = static_cast<Sum>(b[i] + weight * static_cast<Sum>(v & 0xFF));
-    });
+// What the vector rows read of a kernel: the taps' offsets and weights (the
+// divisor's sign folded in), and the positive divisor left to apply.
+struct VectorTaps {
+    const std::ptrdiff_t* Offsets;
+    const std::int32_t* Weights;
+    const std::uint16_t* Weights16;
+    int Count;
+    std::int32_t Divisor;  // 0 and 1 divide by nothing
+    NarrowDivider Narrow;
+};
+
+// ---------------------------------------------------------------- 16-bit sums
+
+// The high halves of the lanes' products a * m (one multiply-high).
+template <class W>
+ORV_SIMD_INLINE W MulHigh(const W& a, std::uint16_t m) {
+    W r;
+    for (std::size_t j = 0; j < sizeof(W) / 2; ++j)
+        r[j] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(a[j]) * m) >> 16);
+    return r;
 }
 
-template <class Sum>
-[[gnu::noinline]]
-void FinishClamped(Pixel* __restrict out, const Sum* __restrict r, const Sum* __restrict g, const Sum* __restrict b,
-                   std::size_t n) {
-    Blocked<8>(n, [&](std::size_t i) {
-        out[i] = AlphaMask | ClampInt(r[i]) << 16 | ClampInt(g[i]) << 8 | ClampInt(b[i]);
-    });
+// Channel sums s (16-bit lanes, two's complement) to clamped bytes in the
+// low half of each lane: Clamp255 of s, or of s div the divisor.
+template <int N, bool Divide>
+ORV_SIMD_INLINE simd::U16<N> NarrowFinish(const simd::U16<N>& sums, const NarrowDivider& d) {
+    using W = simd::U16<N>;
+    using S = simd::I16<N>;
+    W a = reinterpret_cast<W>(simd::Max(reinterpret_cast<S>(sums), S{}));
+    if constexpr (Divide) a = MulHigh(a, d.Magic) >> d.Shift;
+    return simd::Min(a, W{} + 255);
 }
+
+// The kernel's values at N / 4 pixels from p on. The pixels stay as they
+// are in memory: each 16-bit lane holds blue and green, or red and alpha.
+// One sum takes every lane whole, w * (low + 256 high) modulo 2^16; the
+// other the high bytes alone; the low bytes' sum is their difference,
+// exact because every channel's sum fits 16 bits (|s| <= 128 x 255).
+template <int N, bool Divide>
+ORV_SIMD_INLINE simd::U32<N> NarrowBlock(const VectorTaps& k, const Pixel* p) {
+    using W = simd::U16<N>;
+    W whole{}, high{};
+    for (int t = 0; t < k.Count; ++t) {
+        const W v = simd::Load<W>(p + k.Offsets[t]);
+        const std::uint16_t w = k.Weights16[t];
+        whole += v * w;
+        high += (v >> 8) * w;
+    }
+    const W low = whole - (high << 8);
+    const W bytes = NarrowFinish<N, Divide>(low, k.Narrow) | NarrowFinish<N, Divide>(high, k.Narrow) << 8;
+    return reinterpret_cast<simd::U32<N>>(bytes) | AlphaMask;
+}
+
+// ---------------------------------------------------------------- 32-bit sums
+
+// Channel sums to clamped bytes: Clamp255 of s, or of trunc(s / d) through
+// one double division (exact: ClampedQuotient).
+template <int N, bool Divide>
+ORV_SIMD_INLINE simd::I32<N> WideFinish(simd::I32<N> s, double d) {
+    using I = simd::I32<N>;
+    s = simd::Max(s, I{});
+    if constexpr (Divide) s = __builtin_convertvector(__builtin_convertvector(s, simd::F64<2 * N>) / d, I);
+    return simd::Min(s, I{} + 255);
+}
+
+template <int N, bool Divide>
+ORV_SIMD_INLINE simd::U32<N> WideBlock(const VectorTaps& k, const Pixel* p) {
+    using U = simd::U32<N>;
+    using I = simd::I32<N>;
+    I b{}, g{}, r{};
+    for (int t = 0; t < k.Count; ++t) {
+        const U v = simd::Load<U>(p + k.Offsets[t]);
+        const std::int32_t w = k.Weights[t];
+        b += reinterpret_cast<I>(v & 0xFFu) * w;
+        g += reinterpret_cast<I>((v >> 8) & 0xFFu) * w;
+        r += reinterpret_cast<I>((v >> 16) & 0xFFu) * w;
+    }
+    const double d = k.Divisor;
+    const U bytes = reinterpret_cast<U>(WideFinish<N, Divide>(b, d)) |
+                    reinterpret_cast<U>(WideFinish<N, Divide>(g, d)) << 8 |
+                    reinterpret_cast<U>(WideFinish<N, Divide>(r, d)) << 16;
+    return bytes | AlphaMask;
+}
+
+// ---------------------------------------------------------------- rows
+
+template <int N, bool Wide, bool Divide>
+ORV_SIMD_INLINE simd::U32<N> Block(const VectorTaps& k, const Pixel* p) {
+    if constexpr (Wide)
+        return WideBlock<N, Divide>(k, p);
+    else
+        return NarrowBlock<N, Divide>(k, p);
+}
+
+// count pixels from first on, a vector of N / 4 at a time; the last vector
+// overlaps the one before instead of leaving a remainder. Runs shorter
+// than one vector are left to the caller (false).
+template <int N, bool Wide, bool Divide>
+ORV_SIMD_INLINE bool Rows(const VectorTaps& k, const Pixel* first, std::size_t count, Pixel* out) {
+    constexpr std::size_t lanes = N / 4;
+    if (count < lanes) return false;
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) simd::Store(out + i, Block<N, Wide, Divide>(k, first + i));
+    if (i < count) simd::Store(out + count - lanes, Block<N, Wide, Divide>(k, first + count - lanes));
+    return true;
+}
+
+template <int N>
+ORV_SIMD_INLINE void KernelRow(const VectorTaps& k, bool wide, const Pixel* first, std::size_t count, Pixel* out,
+                               bool& done) {
+    const bool divide = k.Divisor > 1;
+    if (wide)
+        done = divide ? Rows<N, true, true>(k, first, count, out) : Rows<N, true, false>(k, first, count, out);
+    else
+        done = divide ? Rows<N, false, true>(k, first, count, out) : Rows<N, false, false>(k, first, count, out);
+    // A run too short for this width may still fill the narrowest vectors.
+    if constexpr (N > 16)
+        if (!done) KernelRow<16>(k, wide, first, count, out, done);
+}
+
+ORV_SIMD_ENTRIES(KernelRow,
+                 (const VectorTaps& k, bool wide, const Pixel* first, std::size_t count, Pixel* out, bool& done),
+                 (k, wide, first, count, out, done))
+
+// ---------------------------------------------------------------- Emboss
 
 // Emboss on a run whose neighbours are all inside: per byte
 // (p - q + 255) div 2 = (p + ~q) div 2 = (p & ~q) + ((p ^ ~q) >> 1).
-[[gnu::noinline]]
-void EmbossRun(Pixel* __restrict out, const Pixel* __restrict p, const Pixel* __restrict q, std::size_t n) {
-    Blocked<8>(n, [&](std::size_t i) {
-        const Pixel a = p[i], b = ~q[i];
-        out[i] = ((a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu)) | AlphaMask;
-    });
+ORV_SIMD_INLINE Pixel EmbossPixel(Pixel a, Pixel q) {
+    const Pixel b = ~q;
+    return ((a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu)) | AlphaMask;
 }
 
+template <int N>
+ORV_SIMD_INLINE void EmbossRun(Pixel* out, const Pixel* p, const Pixel* q, std::size_t n) {
+    using U = simd::U32<N>;
+    constexpr std::size_t lanes = N / 4;
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        const U a = simd::Load<U>(p + i), b = ~simd::Load<U>(q + i);
+        simd::Store(out + i, ((a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu)) | AlphaMask);
+    }
+    for (; i < n; ++i) out[i] = EmbossPixel(p[i], q[i]);
+}
+
+ORV_SIMD_ENTRIES(EmbossRun, (Pixel * out, const Pixel* p, const Pixel* q, std::size_t n), (out, p, q, n))
+
 }  // namespace
+
+NarrowDivider::NarrowDivider(int d) {
+    int l = 0;
+    while ((1 << l) < d) ++l;
+    Magic = static_cast<std::uint16_t>(((std::uint32_t{1} << (15 + l)) + static_cast<std::uint32_t>(d) - 1) /
+                                       static_cast<std::uint32_t>(d));
+    Shift = l - 1;
+}
 
 SparseKernel::SparseKernel(const std::int32_t* kernel, int n, int width) : m_kernel(kernel), m_n(n) {
     if (n < 1) return;
@@ -68,23 +191,19 @@ SparseKernel::SparseKernel(const std::int32_t* kernel, int n, int width) : m_ker
     // windows of thousands of huge weights) every pixel takes the
     // clamping evaluator itself.
     m_fast = absoluteSum < DoubleExactDivisor;
-    // Narrow sums where the weights allow: 16 bits up to an absolute
+    // Vector sums where the weights allow: 16 bits up to an absolute
     // weight total of 128 (every fixed kernel), 32 bits below 2^31 / 255.
     m_sumBits = absoluteSum <= 128 ? 16 : absoluteSum * 255 < (std::int64_t{1} << 31) ? 32 : 64;
-}
-
-SparseKernel::RowScratch SparseKernel::Scratch(int width) const {
-    RowScratch s;
-    if (m_sumBits <= 32) {
-        for (int c = 0; c < 3; ++c) {
-            if (m_sumBits == 16)
-                s.Sums16[c].resize(static_cast<std::size_t>(width));
-            else
-                s.Sums32[c].resize(static_cast<std::size_t>(width));
-        }
-        s.Values.resize(static_cast<std::size_t>(width));
+    if (m_sumBits > 32) return;
+    // Here |weight total| < 2^23: negating it, and any weight, is exact.
+    const std::int32_t sign = m_weightSum < 0 ? -1 : 1;
+    m_divisor = static_cast<std::int32_t>(m_weightSum) * sign;
+    if (m_sumBits == 16 && m_divisor > 1) m_narrow = NarrowDivider(m_divisor);
+    for (const Tap& t : m_taps) {
+        m_offsets.push_back(t.Offset);
+        m_weights.push_back(static_cast<std::int32_t>(t.Weight) * sign);
+        m_weights16.push_back(static_cast<std::uint16_t>(m_weights.back()));
     }
-    return s;
 }
 
 Pixel SparseKernel::Inside(const Pixel* centre) const {
@@ -100,27 +219,15 @@ Pixel SparseKernel::Inside(const Pixel* centre) const {
                   ClampedQuotient(sb, m_weightSum));
 }
 
-// count interior pixels from first on: tap by tap over the run into
-// narrow planar sums, then one finishing pass (float division is exact
-// for the 16-bit case: sums below 2^15, totals of at most 128).
-template <class Sum, class Real>
-void SparseKernel::NarrowRow(const Pixel* first, std::size_t count, std::array<std::vector<Sum>, 3>& sums,
-                             Pixel* values) const {
-    for (auto& s : sums) std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(count), Sum{0});
-    for (const Tap& t : m_taps)
-        AddTap(sums[0].data(), sums[1].data(), sums[2].data(), first + t.Offset, static_cast<Sum>(t.Weight), count);
-    if (m_weightSum == 0)
-        FinishClamped(values, sums[0].data(), sums[1].data(), sums[2].data(), count);
-    else
-        FinishQuotients(values, sums[0].data(), sums[1].data(), sums[2].data(), static_cast<Real>(m_weightSum),
-                        count);
-}
-
-void SparseKernel::InsideRow(const Pixel* first, std::size_t count, RowScratch& scratch) const {
-    if (m_sumBits == 16)
-        NarrowRow<std::int16_t, float>(first, count, scratch.Sums16, scratch.Values.data());
-    else
-        NarrowRow<std::int32_t, double>(first, count, scratch.Sums32, scratch.Values.data());
+void SparseKernel::InsideRow(const Pixel* first, std::size_t count, Pixel* out) const {
+    bool done = false;
+    if (m_sumBits <= 32) {
+        const VectorTaps k{m_offsets.data(), m_weights.data(), m_weights16.data(), static_cast<int>(m_offsets.size()),
+                           m_divisor, m_narrow};
+        KernelRowDispatch(k, m_sumBits == 32, first, count, out, done);
+    }
+    if (!done)
+        for (std::size_t i = 0; i < count; ++i) out[i] = Inside(first + i);
 }
 
 void EmbossPass(const SourceImage& src, Pixel* dst, int v, int direction) {
@@ -143,14 +250,9 @@ void EmbossPass(const SourceImage& src, Pixel* dst, int v, int direction) {
             const Pixel* p = src.Pixels + Offset(0, y, w);
             const Pixel* q = src.Pixels + Offset(0, ClampIndex(y + dy, h), w);
             Pixel* out = dst + Offset(0, y, w);
-            auto clamped = [&](int x) {
-                const Pixel a = p[x], b = q[ClampIndex(x + dx, w)];
-                return Opaque((Red(a) + 255 - Red(b)) >> 1, (Green(a) + 255 - Green(b)) >> 1,
-                              (Blue(a) + 255 - Blue(b)) >> 1);
-            };
-            for (int x = 0; x < inBegin; ++x) out[x] = clamped(x);
-            EmbossRun(out + inBegin, p + inBegin, q + inBegin + dx, static_cast<std::size_t>(inEnd - inBegin));
-            for (int x = inEnd; x < w; ++x) out[x] = clamped(x);
+            for (int x = 0; x < inBegin; ++x) out[x] = EmbossPixel(p[x], q[ClampIndex(x + dx, w)]);
+            EmbossRunDispatch(out + inBegin, p + inBegin, q + inBegin + dx, static_cast<std::size_t>(inEnd - inBegin));
+            for (int x = inEnd; x < w; ++x) out[x] = EmbossPixel(p[x], q[ClampIndex(x + dx, w)]);
         }
     }, 16);
 }
