@@ -21,6 +21,7 @@ struct VectorTaps {
     int Count;
     std::int32_t Divisor;  // 0 and 1 divide by nothing
     NarrowDivider Narrow;
+    std::ptrdiff_t Stride;  // pixels from one row to the next
 };
 
 // ---------------------------------------------------------------- 16-bit sums
@@ -34,36 +35,118 @@ ORV_SIMD_INLINE W MulHigh(const W& a, std::uint16_t m) {
     return r;
 }
 
+// The sums of N / 4 pixels, kept as they are in memory: each 16-bit lane
+// holds blue and green, or red and alpha. Whole takes every lane whole,
+// w * (low + 256 high) modulo 2^16; High the high bytes alone; the low
+// bytes' sum is their difference, exact because every channel's sum fits
+// 16 bits (|s| <= 128 x 255).
+template <int N>
+struct NarrowSums {
+    simd::U16<N> Whole{}, High{};
+
+    ORV_SIMD_INLINE void Add(const Pixel* p, std::uint16_t w) {
+        const simd::U16<N> v = simd::Load<simd::U16<N>>(p);
+        Whole += v * w;
+        High += (v >> 8) * w;
+    }
+    ORV_SIMD_INLINE void Subtract(const Pixel* p, std::uint16_t w) {
+        const simd::U16<N> v = simd::Load<simd::U16<N>>(p);
+        Whole -= v * w;
+        High -= (v >> 8) * w;
+    }
+};
+
 // Channel sums s (16-bit lanes, two's complement) to clamped bytes in the
-// low half of each lane: Clamp255 of s, or of s div the divisor.
+// low half of each lane: Clamp255 of s, or of s div the divisor. The lanes
+// stay below 2^15 from the first step on, so the signed minimum serves.
 template <int N, bool Divide>
-ORV_SIMD_INLINE simd::U16<N> NarrowFinish(const simd::U16<N>& sums, const NarrowDivider& d) {
+ORV_SIMD_INLINE simd::I16<N> NarrowFinish(const simd::U16<N>& sums, const NarrowDivider& d) {
     using W = simd::U16<N>;
     using S = simd::I16<N>;
-    W a = reinterpret_cast<W>(simd::Max(reinterpret_cast<S>(sums), S{}));
-    if constexpr (Divide) a = MulHigh(a, d.Magic) >> d.Shift;
-    return simd::Min(a, W{} + 255);
+    S a = simd::Max(reinterpret_cast<S>(sums), S{});
+    if constexpr (Divide) a = reinterpret_cast<S>(MulHigh(reinterpret_cast<W>(a), d.Magic) >> d.Shift);
+    return simd::Min(a, S{} + 255);
 }
 
-// The kernel's values at N / 4 pixels from p on. The pixels stay as they
-// are in memory: each 16-bit lane holds blue and green, or red and alpha.
-// One sum takes every lane whole, w * (low + 256 high) modulo 2^16; the
-// other the high bytes alone; the low bytes' sum is their difference,
-// exact because every channel's sum fits 16 bits (|s| <= 128 x 255).
 template <int N, bool Divide>
-ORV_SIMD_INLINE simd::U32<N> NarrowBlock(const VectorTaps& k, const Pixel* p) {
+ORV_SIMD_INLINE simd::U32<N> NarrowValues(const NarrowSums<N>& s, const NarrowDivider& d) {
     using W = simd::U16<N>;
-    W whole{}, high{};
-    for (int t = 0; t < k.Count; ++t) {
-        const W v = simd::Load<W>(p + k.Offsets[t]);
-        const std::uint16_t w = k.Weights16[t];
-        whole += v * w;
-        high += (v >> 8) * w;
-    }
-    const W low = whole - (high << 8);
-    const W bytes = NarrowFinish<N, Divide>(low, k.Narrow) | NarrowFinish<N, Divide>(high, k.Narrow) << 8;
-    return reinterpret_cast<simd::U32<N>>(bytes) | AlphaMask;
+    const W low = reinterpret_cast<W>(NarrowFinish<N, Divide>(s.Whole - (s.High << 8), d));
+    const W high = reinterpret_cast<W>(NarrowFinish<N, Divide>(s.High, d));
+    return reinterpret_cast<simd::U32<N>>(low | high << 8) | AlphaMask;
 }
+
+// Any kernel whose sums fit 16 bits, tap by tap; two vectors at a time
+// share each tap's offset and weight.
+template <bool Divide>
+struct NarrowKernel {
+    template <int N>
+    static ORV_SIMD_INLINE simd::U32<N> One(const VectorTaps& k, const Pixel* p) {
+        NarrowSums<N> s;
+        for (int t = 0; t < k.Count; ++t) s.Add(p + k.Offsets[t], k.Weights16[t]);
+        return NarrowValues<N, Divide>(s, k.Narrow);
+    }
+    template <int N>
+    static ORV_SIMD_INLINE void Two(const VectorTaps& k, const Pixel* p, Pixel* out) {
+        constexpr std::size_t lanes = N / 4;
+        NarrowSums<N> a, b;
+        for (int t = 0; t < k.Count; ++t) {
+            const Pixel* q = p + k.Offsets[t];
+            const std::uint16_t w = k.Weights16[t];
+            a.Add(q, w);
+            b.Add(q + lanes, w);
+        }
+        simd::Store(out, NarrowValues<N, Divide>(a, k.Narrow));
+        simd::Store(out + lanes, NarrowValues<N, Divide>(b, k.Narrow));
+    }
+};
+
+// A fixed 3 x 3 kernel compiled with its weights (the run column by
+// column, the divisor's sign folded in): no tap list to read, and weights
+// of 1, 2 or 8 become additions and shifts.
+struct FixedRun {
+    std::int32_t Run[9];
+    std::int32_t Divisor;
+};
+
+template <int N, FixedRun K, int I = 0>
+ORV_SIMD_INLINE void AddFixed(NarrowSums<N>& s, const Pixel* p, std::ptrdiff_t stride) {
+    if constexpr (I < 9) {
+        constexpr std::int32_t w = K.Run[I];
+        const Pixel* q = p + (I % 3 - 1) * stride + (I / 3 - 1);
+        if constexpr (w > 0) s.Add(q, static_cast<std::uint16_t>(w));
+        if constexpr (w < 0) s.Subtract(q, static_cast<std::uint16_t>(-w));
+        AddFixed<N, K, I + 1>(s, p, stride);
+    }
+}
+
+template <FixedRun K>
+struct FixedKernel {
+    static constexpr bool Divide = K.Divisor > 1;
+    static constexpr NarrowDivider Divider = Divide ? NarrowDivider(K.Divisor) : NarrowDivider();
+    template <int N>
+    static ORV_SIMD_INLINE simd::U32<N> One(const VectorTaps& k, const Pixel* p) {
+        NarrowSums<N> s;
+        AddFixed<N, K>(s, p, k.Stride);
+        return NarrowValues<N, Divide>(s, Divider);
+    }
+    template <int N>
+    static ORV_SIMD_INLINE void Two(const VectorTaps& k, const Pixel* p, Pixel* out) {
+        simd::Store(out, One<N>(k, p));
+        simd::Store(out + N / 4, One<N>(k, p + N / 4));
+    }
+};
+
+// The fixed kernels: Sharpen (the divisor -4 folded in), Laplas and the
+// four Sobel directions.
+constexpr FixedRun FixedRuns[] = {
+    {{-1, 0, -1, 0, 8, 0, -1, 0, -1}, 4},
+    {{0, -1, 0, -1, 4, -1, 0, -1, 0}, 0},
+    {{-1, -2, -1, 0, 0, 0, 1, 2, 1}, 0},
+    {{1, 2, 1, 0, 0, 0, -1, -2, -1}, 0},
+    {{-1, 0, 1, -2, 0, 2, -1, 0, 1}, 0},
+    {{1, 0, -1, 2, 0, -2, 1, 0, -1}, 0},
+};
 
 // ---------------------------------------------------------------- 32-bit sums
 
@@ -77,64 +160,85 @@ ORV_SIMD_INLINE simd::I32<N> WideFinish(simd::I32<N> s, double d) {
     return simd::Min(s, I{} + 255);
 }
 
-template <int N, bool Divide>
-ORV_SIMD_INLINE simd::U32<N> WideBlock(const VectorTaps& k, const Pixel* p) {
-    using U = simd::U32<N>;
-    using I = simd::I32<N>;
-    I b{}, g{}, r{};
-    for (int t = 0; t < k.Count; ++t) {
-        const U v = simd::Load<U>(p + k.Offsets[t]);
-        const std::int32_t w = k.Weights[t];
-        b += reinterpret_cast<I>(v & 0xFFu) * w;
-        g += reinterpret_cast<I>((v >> 8) & 0xFFu) * w;
-        r += reinterpret_cast<I>((v >> 16) & 0xFFu) * w;
+// Kernels whose sums need 32 bits: the three channels in lanes of their own.
+template <bool Divide>
+struct WideKernel {
+    template <int N>
+    static ORV_SIMD_INLINE simd::U32<N> One(const VectorTaps& k, const Pixel* p) {
+        using U = simd::U32<N>;
+        using I = simd::I32<N>;
+        I b{}, g{}, r{};
+        for (int t = 0; t < k.Count; ++t) {
+            const U v = simd::Load<U>(p + k.Offsets[t]);
+            const std::int32_t w = k.Weights[t];
+            b += reinterpret_cast<I>(v & 0xFFu) * w;
+            g += reinterpret_cast<I>((v >> 8) & 0xFFu) * w;
+            r += reinterpret_cast<I>((v >> 16) & 0xFFu) * w;
+        }
+        const double d = k.Divisor;
+        const U bytes = reinterpret_cast<U>(WideFinish<N, Divide>(b, d)) |
+                        reinterpret_cast<U>(WideFinish<N, Divide>(g, d)) << 8 |
+                        reinterpret_cast<U>(WideFinish<N, Divide>(r, d)) << 16;
+        return bytes | AlphaMask;
     }
-    const double d = k.Divisor;
-    const U bytes = reinterpret_cast<U>(WideFinish<N, Divide>(b, d)) |
-                    reinterpret_cast<U>(WideFinish<N, Divide>(g, d)) << 8 |
-                    reinterpret_cast<U>(WideFinish<N, Divide>(r, d)) << 16;
-    return bytes | AlphaMask;
-}
+    template <int N>
+    static ORV_SIMD_INLINE void Two(const VectorTaps& k, const Pixel* p, Pixel* out) {
+        simd::Store(out, One<N>(k, p));
+        simd::Store(out + N / 4, One<N>(k, p + N / 4));
+    }
+};
 
 // ---------------------------------------------------------------- rows
 
-template <int N, bool Wide, bool Divide>
-ORV_SIMD_INLINE simd::U32<N> Block(const VectorTaps& k, const Pixel* p) {
-    if constexpr (Wide)
-        return WideBlock<N, Divide>(k, p);
-    else
-        return NarrowBlock<N, Divide>(k, p);
-}
-
-// count pixels from first on, a vector of N / 4 at a time; the last vector
-// overlaps the one before instead of leaving a remainder. Runs shorter
-// than one vector are left to the caller (false).
-template <int N, bool Wide, bool Divide>
+// count pixels from first on, two vectors of N / 4 at a time, then one; the
+// last vector overlaps the one before instead of leaving a remainder. Runs
+// shorter than one vector are left to the caller (false).
+template <int N, class Kernel>
 ORV_SIMD_INLINE bool Rows(const VectorTaps& k, const Pixel* first, std::size_t count, Pixel* out) {
     constexpr std::size_t lanes = N / 4;
     if (count < lanes) return false;
     std::size_t i = 0;
-    for (; i + lanes <= count; i += lanes) simd::Store(out + i, Block<N, Wide, Divide>(k, first + i));
-    if (i < count) simd::Store(out + count - lanes, Block<N, Wide, Divide>(k, first + count - lanes));
+    for (; i + 2 * lanes <= count; i += 2 * lanes) Kernel::template Two<N>(k, first + i, out + i);
+    if (i + lanes <= count) {
+        simd::Store(out + i, Kernel::template One<N>(k, first + i));
+        i += lanes;
+    }
+    if (i < count) simd::Store(out + count - lanes, Kernel::template One<N>(k, first + count - lanes));
     return true;
 }
 
+// How a kernel's rows are computed: one of FixedRuns, or by its tap list
+// in 16- or 32-bit sums.
+enum class RowKind { Fixed0, Fixed1, Fixed2, Fixed3, Fixed4, Fixed5, Narrow, Wide };
+
 template <int N>
-ORV_SIMD_INLINE void KernelRow(const VectorTaps& k, bool wide, const Pixel* first, std::size_t count, Pixel* out,
+ORV_SIMD_INLINE void KernelRow(const VectorTaps& k, RowKind kind, const Pixel* first, std::size_t count, Pixel* out,
                                bool& done) {
     const bool divide = k.Divisor > 1;
-    if (wide)
-        done = divide ? Rows<N, true, true>(k, first, count, out) : Rows<N, true, false>(k, first, count, out);
-    else
-        done = divide ? Rows<N, false, true>(k, first, count, out) : Rows<N, false, false>(k, first, count, out);
+    switch (kind) {
+        case RowKind::Fixed0: done = Rows<N, FixedKernel<FixedRuns[0]>>(k, first, count, out); break;
+        case RowKind::Fixed1: done = Rows<N, FixedKernel<FixedRuns[1]>>(k, first, count, out); break;
+        case RowKind::Fixed2: done = Rows<N, FixedKernel<FixedRuns[2]>>(k, first, count, out); break;
+        case RowKind::Fixed3: done = Rows<N, FixedKernel<FixedRuns[3]>>(k, first, count, out); break;
+        case RowKind::Fixed4: done = Rows<N, FixedKernel<FixedRuns[4]>>(k, first, count, out); break;
+        case RowKind::Fixed5: done = Rows<N, FixedKernel<FixedRuns[5]>>(k, first, count, out); break;
+        case RowKind::Narrow:
+            done = divide ? Rows<N, NarrowKernel<true>>(k, first, count, out)
+                          : Rows<N, NarrowKernel<false>>(k, first, count, out);
+            break;
+        case RowKind::Wide:
+            done = divide ? Rows<N, WideKernel<true>>(k, first, count, out)
+                          : Rows<N, WideKernel<false>>(k, first, count, out);
+            break;
+    }
     // A run too short for this width may still fill the narrowest vectors.
     if constexpr (N > 16)
-        if (!done) KernelRow<16>(k, wide, first, count, out, done);
+        if (!done) KernelRow<16>(k, kind, first, count, out, done);
 }
 
 ORV_SIMD_ENTRIES(KernelRow,
-                 (const VectorTaps& k, bool wide, const Pixel* first, std::size_t count, Pixel* out, bool& done),
-                 (k, wide, first, count, out, done))
+                 (const VectorTaps& k, RowKind kind, const Pixel* first, std::size_t count, Pixel* out, bool& done),
+                 (k, kind, first, count, out, done))
 
 // ---------------------------------------------------------------- Emboss
 
@@ -161,15 +265,7 @@ ORV_SIMD_ENTRIES(EmbossRun, (Pixel * out, const Pixel* p, const Pixel* q, std::s
 
 }  // namespace
 
-NarrowDivider::NarrowDivider(int d) {
-    int l = 0;
-    while ((1 << l) < d) ++l;
-    Magic = static_cast<std::uint16_t>(((std::uint32_t{1} << (15 + l)) + static_cast<std::uint32_t>(d) - 1) /
-                                       static_cast<std::uint32_t>(d));
-    Shift = l - 1;
-}
-
-SparseKernel::SparseKernel(const std::int32_t* kernel, int n, int width) : m_kernel(kernel), m_n(n) {
+SparseKernel::SparseKernel(const std::int32_t* kernel, int n, int width) : m_kernel(kernel), m_n(n), m_stride(width) {
     if (n < 1) return;
     const int h = (n - 1) / 2;
     std::int64_t absoluteSum = 0;
@@ -204,6 +300,12 @@ SparseKernel::SparseKernel(const std::int32_t* kernel, int n, int width) : m_ker
         m_weights.push_back(static_cast<std::int32_t>(t.Weight) * sign);
         m_weights16.push_back(static_cast<std::uint16_t>(m_weights.back()));
     }
+    // The fixed kernels have bodies of their own (the sign folded the same way).
+    if (n == 3)
+        for (int f = 0; f < static_cast<int>(std::size(FixedRuns)); ++f)
+            if (FixedRuns[f].Divisor == m_divisor &&
+                std::equal(kernel, kernel + 9, FixedRuns[f].Run, [sign](std::int32_t a, std::int32_t b) { return a * sign == b; }))
+                m_fixed = f;
 }
 
 Pixel SparseKernel::Inside(const Pixel* centre) const {
@@ -223,8 +325,9 @@ void SparseKernel::InsideRow(const Pixel* first, std::size_t count, Pixel* out) 
     bool done = false;
     if (m_sumBits <= 32) {
         const VectorTaps k{m_offsets.data(), m_weights.data(), m_weights16.data(), static_cast<int>(m_offsets.size()),
-                           m_divisor, m_narrow};
-        KernelRowDispatch(k, m_sumBits == 32, first, count, out, done);
+                           m_divisor,        m_narrow,         m_stride};
+        const RowKind kind = m_fixed >= 0 ? static_cast<RowKind>(m_fixed) : m_sumBits == 16 ? RowKind::Narrow : RowKind::Wide;
+        KernelRowDispatch(k, kind, first, count, out, done);
     }
     if (!done)
         for (std::size_t i = 0; i < count; ++i) out[i] = Inside(first + i);

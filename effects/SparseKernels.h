@@ -20,7 +20,13 @@ namespace orv::fx {
 // half of a m shifted right by l - 1, is the quotient for every 15-bit a.
 struct NarrowDivider {
     NarrowDivider() = default;  // divides by nothing: for divisors 0 and 1
-    explicit NarrowDivider(int d);
+    explicit constexpr NarrowDivider(int d) {
+        int l = 0;
+        while ((1 << l) < d) ++l;
+        Magic = static_cast<std::uint16_t>(((std::uint32_t{1} << (15 + l)) + static_cast<std::uint32_t>(d) - 1) /
+                                           static_cast<std::uint32_t>(d));
+        Shift = l - 1;
+    }
     std::uint16_t operator()(std::uint16_t a) const {
         if (Magic == 0) return a;
         return static_cast<std::uint16_t>(((static_cast<std::uint32_t>(a) * Magic) >> 16) >> Shift);
@@ -101,6 +107,8 @@ private:
     std::vector<std::uint16_t> m_weights16;
     std::int32_t m_divisor = 0;
     NarrowDivider m_narrow;
+    std::ptrdiff_t m_stride;
+    int m_fixed = -1;  // which of the fixed kernels with bodies of their own the run is, if any
     std::int64_t m_weightSum = 0;
     bool m_fast = false;
     int m_sumBits = 64;
