@@ -150,18 +150,30 @@ constexpr FixedRun FixedRuns[] = {
 
 // ---------------------------------------------------------------- 32-bit sums
 
+// How the 32-bit rows divide: not at all (divisors 0 and 1); in floats,
+// for divisors below 2^16, once the sums are cut to 0 .. 256 d - 1 (the
+// quotients that clamp to 255 still do); else in doubles.
+enum class WideDivision { None, Float, Double };
+
 // Channel sums to clamped bytes: Clamp255 of s, or of trunc(s / d) through
-// one double division (exact: ClampedQuotient).
-template <int N, bool Divide>
-ORV_SIMD_INLINE simd::I32<N> WideFinish(simd::I32<N> s, double d) {
+// one correctly rounded division, exact as in ClampedQuotient: the cut
+// sums are below 2^24, whole in a float, and d < 2^16 keeps the quotient's
+// fraction, at least 1 / d, above half a float's ulp at 256.
+template <int N, WideDivision Divide>
+ORV_SIMD_INLINE simd::I32<N> WideFinish(simd::I32<N> s, std::int32_t d) {
     using I = simd::I32<N>;
     s = simd::Max(s, I{});
-    if constexpr (Divide) s = __builtin_convertvector(__builtin_convertvector(s, simd::F64<2 * N>) / d, I);
+    if constexpr (Divide == WideDivision::Float) {
+        s = simd::Min(s, I{} + (256 * d - 1));
+        return __builtin_convertvector(__builtin_convertvector(s, simd::F32<N>) / static_cast<float>(d), I);
+    }
+    if constexpr (Divide == WideDivision::Double)
+        s = __builtin_convertvector(__builtin_convertvector(s, simd::F64<2 * N>) / static_cast<double>(d), I);
     return simd::Min(s, I{} + 255);
 }
 
 // Kernels whose sums need 32 bits: the three channels in lanes of their own.
-template <bool Divide>
+template <WideDivision Divide>
 struct WideKernel {
     template <int N>
     static ORV_SIMD_INLINE simd::U32<N> One(const VectorTaps& k, const Pixel* p) {
@@ -175,7 +187,7 @@ struct WideKernel {
             g += reinterpret_cast<I>((v >> 8) & 0xFFu) * w;
             r += reinterpret_cast<I>((v >> 16) & 0xFFu) * w;
         }
-        const double d = k.Divisor;
+        const std::int32_t d = k.Divisor;
         const U bytes = reinterpret_cast<U>(WideFinish<N, Divide>(b, d)) |
                         reinterpret_cast<U>(WideFinish<N, Divide>(g, d)) << 8 |
                         reinterpret_cast<U>(WideFinish<N, Divide>(r, d)) << 16;
@@ -227,8 +239,9 @@ ORV_SIMD_INLINE void KernelRow(const VectorTaps& k, RowKind kind, const Pixel* f
                           : Rows<N, NarrowKernel<false>>(k, first, count, out);
             break;
         case RowKind::Wide:
-            done = divide ? Rows<N, WideKernel<true>>(k, first, count, out)
-                          : Rows<N, WideKernel<false>>(k, first, count, out);
+            done = !divide                 ? Rows<N, WideKernel<WideDivision::None>>(k, first, count, out)
+                   : k.Divisor < (1 << 16) ? Rows<N, WideKernel<WideDivision::Float>>(k, first, count, out)
+                                           : Rows<N, WideKernel<WideDivision::Double>>(k, first, count, out);
             break;
     }
     // A run too short for this width may still fill the narrowest vectors.

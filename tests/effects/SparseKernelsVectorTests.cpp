@@ -61,7 +61,8 @@ struct KernelCase {
 
 // The fixed kernels, and host kernels for every finish: no divisor, a
 // positive, a negative, +1 and -1, sums of 16, 32 and 64 bits, taps to one
-// side only, and every tap at the edge of the 16-bit range.
+// side only, every tap at the edge of the 16-bit range, and divisors on
+// both sides of the 32-bit rows' change from float to double quotients.
 std::vector<KernelCase> Kernels() {
     std::vector<std::int32_t> ring5(25, 1);
     ring5[12] = -24;  // |w| total 48, sum 0
@@ -89,6 +90,9 @@ std::vector<KernelCase> Kernels() {
         {"divisor 129", 3, {16, 16, 16, 16, 1, 16, 16, 16, 16}, 32},
         {"32-bit, divisor 14694", 3, {1000, -2000, 3000, 0, 12345, 0, -700, 50, 999}, 32},
         {"32-bit, sum 0", 3, {-4000, 1000, 1000, 1000, 0, 1000, 0, 0, 0}, 32},
+        {"32-bit, divisor 65535", 3, {-300, 0, 0, 0, 65835, 0, 0, 0, 0}, 32},
+        {"32-bit, divisor 65536", 3, {-300, 0, 0, 0, 65836, 0, 0, 0, 0}, 32},
+        {"32-bit, divisor -70000", 3, {0, 0, 0, 9, -70000, 0, 0, -9, 0}, 32},
         {"64-bit", 3, {Max32, 5, -7, 0, 1, 0, 0, 3, 0}, 64},
         {"5 x 5 ring, sum 0", 5, ring5, 16},
         {"5 x 5, divisor 128", 5, heavy5, 16},
