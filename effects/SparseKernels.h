@@ -84,15 +84,15 @@ public:
     // 64 (pixel by pixel, for weights whose sums need them).
     int SumBits() const { return m_sumBits; }
 
-    // The values of count interior pixels from first on (every tap of each
-    // lies inside the image), into out.
-    void InsideRow(const Pixel* first, std::size_t count, Pixel* out) const;
-
 private:
     struct Tap {
         std::ptrdiff_t Offset;
         std::int64_t Weight;
     };
+
+    // The values of count interior pixels from first on (every tap of each
+    // lies inside the image), into out.
+    void InsideRow(const Pixel* first, std::size_t count, Pixel* out) const;
 
     // The value at one interior pixel, in 64-bit sums.
     Pixel Inside(const Pixel* centre) const;
