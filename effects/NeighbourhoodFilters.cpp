@@ -87,11 +87,22 @@ void RunFilter(CImageEngine& e, const Pass& pass) {
     });
 }
 
+// A pass that writes every target pixel, opaque, as the step's image: it
+// maps the old image straight into the next history slot (nothing to clear
+// first or to blend afterwards). A pass that runs out of memory leaves the
+// step holding an unchanged copy.
+template <class Pass>
+void RunWholeFilter(CImageEngine& e, const Pass& pass) {
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+        pass(SourceImage{source, width, height}, target);
+    });
+}
+
 }  // namespace
 
 void fx::Emboss(CImageEngine& e, std::int32_t nValue, std::int32_t direction) {
     if (nValue < -10 || nValue > 10) return;
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::EmbossPass(s, t, nValue, direction); });
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::EmbossPass(s, t, nValue, direction); });
 }
 
 void fx::Blur(CImageEngine& e, std::int32_t nVal) {
@@ -145,21 +156,21 @@ void fx::SharpenEdge(CImageEngine& e, std::int32_t level) {
 }
 
 void fx::Sharpen(CImageEngine& e) {
-    RunFilter(e, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::SharpenKernel, 3); });
+    RunWholeFilter(e, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::SharpenKernel, 3); });
 }
 
 void fx::Laplas(CImageEngine& e) {
-    RunFilter(e, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::LaplasKernel, 3); });
+    RunWholeFilter(e, [](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, fx::LaplasKernel, 3); });
 }
 
 void fx::Sobel(CImageEngine& e, std::int32_t nType) {
     const std::int32_t* kernel = fx::SobelKernels[nType >= 0 && nType <= 2 ? nType : 3];
-    RunFilter(e, [kernel](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, 3); });
+    RunWholeFilter(e, [kernel](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, 3); });
 }
 
 void fx::UserEffect(CImageEngine& e, const std::int32_t* kernel, std::int32_t n) {
     if (!kernel || (n != 3 && n != 5)) return;
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, n); });
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::KernelPass(s, t, kernel, n); });
 }
 
 void fx::Minimal(CImageEngine& e, std::int32_t nVal) {

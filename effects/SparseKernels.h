@@ -1,18 +1,40 @@
 #pragma once
 // Weighted kernels (Sharpen, SharpenEdge, Laplas, Sobel, UserEffect) and
-// Emboss: the zero weights are dropped once; interior pixels add their taps
-// row by row in narrow integers, only the border ring goes through the
-// clamping evaluator.
+// Emboss: the zero weights are dropped once; interior pixels are summed in
+// vectors of whole pixels, tap by tap, with the channels left interleaved,
+// and only the border ring goes through the clamping evaluator.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "effects/NeighbourhoodSupport.h"
 #include "platform/imaging/Parallel.h"
 
 namespace orv::fx {
+
+// a div d for 0 <= a < 2^15 and 2 <= d <= 128 by one 16-bit multiplication:
+// with l = ceil(log2 d) and m = ceil(2^(15 + l) / d) < 2^16, the error
+// m d - 2^(15 + l) lies below d <= 2^l, so floor(a m / 2^(15 + l)), the high
+// half of a m shifted right by l - 1, is the quotient for every 15-bit a.
+struct NarrowDivider {
+    NarrowDivider() = default;  // divides by nothing: for divisors 0 and 1
+    explicit constexpr NarrowDivider(int d) {
+        int l = 0;
+        while ((1 << l) < d) ++l;
+        Magic = static_cast<std::uint16_t>(((std::uint32_t{1} << (15 + l)) + static_cast<std::uint32_t>(d) - 1) /
+                                           static_cast<std::uint32_t>(d));
+        Shift = l - 1;
+    }
+    std::uint16_t operator()(std::uint16_t a) const {
+        if (Magic == 0) return a;
+        return static_cast<std::uint16_t>(((static_cast<std::uint32_t>(a) * Magic) >> 16) >> Shift);
+    }
+
+    std::uint16_t Magic = 0;
+    int Shift = 0;
+};
 
 // A kernel run without its zero weights, each tap also as a pointer offset
 // for the interior, where no coordinate needs clamping.
@@ -25,9 +47,10 @@ public:
     // Writes the kernel's value to every target pixel where select(x, y) holds.
     template <class Select>
     void Run(const SourceImage& src, Pixel* dst, const Select& select) const {
+        constexpr bool every = std::is_same_v<Select, EveryPixel>;
         const int w = src.Width, h = src.Height;
         img::ParallelRows(h, [&](int y0, int y1) {
-            RowScratch scratch = Scratch(w);
+            std::vector<Pixel> values(every ? 0 : static_cast<std::size_t>(w));
             for (int y = y0; y < y1; ++y) {
                 Pixel* out = dst + Offset(0, y, w);
                 if (m_n < 1) {
@@ -40,14 +63,16 @@ public:
                 const int xEnd = insideRows ? std::max(xBegin, w - m_maxDx) : w;
                 for (int x = 0; x < xBegin; ++x)
                     if (select(x, y)) out[x] = ApplyKernel(src, x, y, m_kernel, m_n);
-                const Pixel* centre = src.Pixels + Offset(0, y, w);
-                if (m_sumBits <= 32 && xEnd > xBegin) {
-                    InsideRow(centre + xBegin, static_cast<std::size_t>(xEnd - xBegin), scratch);
-                    for (int x = xBegin; x < xEnd; ++x)
-                        if (select(x, y)) out[x] = scratch.Values[static_cast<std::size_t>(x - xBegin)];
-                } else {
-                    for (int x = xBegin; x < xEnd; ++x)
-                        if (select(x, y)) out[x] = Inside(centre + x);
+                if (xEnd > xBegin) {
+                    const Pixel* centre = src.Pixels + Offset(xBegin, y, w);
+                    const auto count = static_cast<std::size_t>(xEnd - xBegin);
+                    if constexpr (every) {
+                        InsideRow(centre, count, out + xBegin);
+                    } else {
+                        InsideRow(centre, count, values.data());
+                        for (int x = xBegin; x < xEnd; ++x)
+                            if (select(x, y)) out[x] = values[static_cast<std::size_t>(x - xBegin)];
+                    }
                 }
                 for (int x = xEnd; x < w; ++x)
                     if (select(x, y)) out[x] = ApplyKernel(src, x, y, m_kernel, m_n);
@@ -55,36 +80,35 @@ public:
         });
     }
 
+    // The width of the sums the interior takes: 16 or 32 bits (vectors), or
+    // 64 (pixel by pixel, for weights whose sums need them).
+    int SumBits() const { return m_sumBits; }
+
 private:
     struct Tap {
         std::ptrdiff_t Offset;
         std::int64_t Weight;
     };
 
-    // One row's planar sums (16 or 32 bits, as the weights allow) and values.
-    struct RowScratch {
-        std::array<std::vector<std::int16_t>, 3> Sums16;
-        std::array<std::vector<std::int32_t>, 3> Sums32;
-        std::vector<Pixel> Values;
-    };
-
-    // Empty for 64-bit sums, which take Inside pixel by pixel.
-    RowScratch Scratch(int width) const;
+    // The values of count interior pixels from first on (every tap of each
+    // lies inside the image), into out.
+    void InsideRow(const Pixel* first, std::size_t count, Pixel* out) const;
 
     // The value at one interior pixel, in 64-bit sums.
     Pixel Inside(const Pixel* centre) const;
 
-    // The values of count interior pixels from first on, into scratch.Values,
-    // for kernels of 16- or 32-bit sums.
-    void InsideRow(const Pixel* first, std::size_t count, RowScratch& scratch) const;
-
-    template <class Sum, class Real>
-    void NarrowRow(const Pixel* first, std::size_t count, std::array<std::vector<Sum>, 3>& sums,
-                   Pixel* values) const;
-
     const std::int32_t* m_kernel;
     int m_n;
     std::vector<Tap> m_taps;
+    // The vector rows' taps: offsets, and weights with the divisor's sign
+    // folded in (also as 16-bit lanes when the sums fit them).
+    std::vector<std::ptrdiff_t> m_offsets;
+    std::vector<std::int32_t> m_weights;
+    std::vector<std::uint16_t> m_weights16;
+    std::int32_t m_divisor = 0;
+    NarrowDivider m_narrow;
+    std::ptrdiff_t m_stride;
+    int m_fixed = -1;  // which of the fixed kernels with bodies of their own the run is, if any
     std::int64_t m_weightSum = 0;
     bool m_fast = false;
     int m_sumBits = 64;
