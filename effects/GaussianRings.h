@@ -93,7 +93,7 @@ void GaussianPass(const SourceImage& src, Pixel* dst, std::int64_t radius, std::
 
 // The same, one output row at a time with the column sums grown ring by
 // ring for each row: O(radius) work per pixel, but no tables. The pass takes
-// it where those would not fit (about 2 radius^2 x 16 bytes each: radii past
+// it where those would not fit (about (2 radius)^2 x 16 bytes each: radii past
 // a thousand) or box sums pass 32 bits (windows past 4103 pixels).
 void GaussianPassRowByRow(const SourceImage& src, Pixel* dst, std::int64_t radius, std::int64_t b);
 
