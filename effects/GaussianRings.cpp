@@ -672,7 +672,7 @@ bool TiledGaussian(const SourceImage& src, Pixel* dst, std::int64_t last, const 
     // stay a small share, short enough that every core gets tiles.
     p.StripWidth = std::min(src.Width, last <= 8 ? 1024 : last <= 32 ? 256 : 128);
     p.Strips = (src.Width + p.StripWidth - 1) / p.StripWidth;
-    p.BandRows = static_cast<int>(std::max<std::int64_t>(64, 8 * last));
+    p.BandRows = static_cast<int>(std::max<std::int64_t>(128, 16 * last));
     p.Bands = (src.Height + p.BandRows - 1) / p.BandRows;
     p.RowLanes = (4 * (static_cast<std::size_t>(p.StripWidth) + 2 * static_cast<std::size_t>(last) + 1) + 15) / 16 * 16;
     const std::size_t tableBytes = p.TableLanes() * sizeof(std::uint32_t);

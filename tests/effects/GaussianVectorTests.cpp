@@ -115,7 +115,7 @@ TEST(GaussianVectors, TiledPassMatchesRowByRowJustBelowMultiplesOfTheTotal) {
 }
 
 // Pictures cut into several strips and bands (strips of 1024, 256 and 128
-// columns for radii up to 8, 32 and beyond; bands of max(64, 8 radius)
+// columns for radii up to 8, 32 and beyond; bands of max(128, 16 radius)
 // rows), with margins inside the image and past its sides.
 TEST(GaussianVectors, TiledPassMatchesRowByRowAcrossTiles) {
     struct Case {
@@ -123,10 +123,10 @@ TEST(GaussianVectors, TiledPassMatchesRowByRowAcrossTiles) {
         Parameters P;
     };
     const Case cases[] = {
-        {1031, 131, {1, 2, "radius 1 over two strips and three bands"}},
-        {1030, 70, {4, Max32, "64-bit sums over two strips and two bands"}},
-        {517, 173, {20, 1, "radius 20 over three strips and two bands"}},
-        {301, 700, {40, 5, "radius 40 over three strips and three bands"}},
+        {1031, 300, {1, 2, "radius 1 over two strips and three bands"}},
+        {1030, 150, {4, Max32, "64-bit sums over two strips and two bands"}},
+        {517, 400, {20, 1, "radius 20 over three strips and two bands"}},
+        {301, 700, {40, 5, "radius 40 over three strips and two bands"}},
         {260, 45, {200, 1, "margins past both sides of every strip"}},
     };
     std::uint32_t seed = 100;
