@@ -398,6 +398,10 @@ ORV_SIMD_INLINE void AppendRow(const Plan& p, std::uint32_t* cur, const std::uin
     const int first = x0 - p.Last;
     const int left = std::min(columns, std::max(0, -first));
     const int inside = std::max(0, std::min(columns, w - first) - left);
+    // The next row's span is wanted next: short spans of rows far apart are
+    // more than the hardware's own prefetch follows.
+    const Pixel* next = p.Src.Pixels + Offset(0, ClampIndex(t + 1, p.Src.Height), w) + first + left;
+    for (int i = 0; i < inside; i += 64 / sizeof(Pixel)) __builtin_prefetch(next + i);
     simd::Store(cur, simd::U32<16>{});
     simd::U32<16> c{};
     if (left > 0) c = AddPrefixRepeat(cur, prev, row[0], left, c);
