@@ -196,8 +196,8 @@ template <int N> using I64 = typename Wide<N>::I64;
 template <int N> inline constexpr int PixelsIn = N / 16;
 
 // The rings of non-zero factor beyond the centre: d >= 1 and w(d) - w(d + 1),
-// below w(1) < radius^2: 32 bits unless the radius passes 2^16 (then the
-// image is small and most rings are far ones).
+// below w(1) < radius^2: 32 bits unless the radius passes 2^16, which the
+// tiles only meet on small images (most rings then being far ones).
 struct Term {
     std::int64_t Distance;
     std::uint64_t Factor;
@@ -651,8 +651,8 @@ bool TiledGaussian(const SourceImage& src, Pixel* dst, std::int64_t last, const 
                    const FarRings* far) {
     using namespace tiled;
     if (2 * last + 1 > 4103) return false;  // box sums past 2^32
-    // (Then the total stays below 2^64 / 255: w(0) < 2051^2 x 2^31 and
-    // under 4103^2 cells.)
+    // Sums past 64 bits (radius and B both huge, far rings) take the
+    // 128-bit ones of the row-by-row pass.
     if (total > static_cast<UInt128>(~std::uint64_t{0} / 255)) return false;
     Plan p{};
     p.Src = src;
