@@ -3,7 +3,7 @@
 // a memcpy of the image's bytes timed alternately in the same run
 // (x_memcpy = effect time / memcpy time). The radius sweeps show how the cost
 // grows with the window: Blur and the rank filters should stay flat,
-// GaussianBlur grows linearly (one box sum per ring).
+// GaussianBlur grows with its count of distinct ring weights (one box sum each).
 //
 // Each iteration undoes its effect afterwards, so every run sees the same
 // input and the history step reuses its ring slot.

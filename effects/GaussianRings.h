@@ -1,8 +1,9 @@
 #pragma once
 // GaussianBlur: its weights are constant on square rings, so the kernel is
-// a sum of box filters, sum over d of (w(d) - w(d + 1)) x box(d), each
-// box(d) grown from the previous one's column sums: O(radius) per pixel
-// instead of O(radius^2), exact in integers. Rings past max(W, H) - 1 only
+// a sum of box filters, sum over d of (w(d) - w(d + 1)) x box(d), and rings
+// of equal weight drop out. Each box(d) is four reads of a running sum
+// table kept per tile of the image: O(distinct weights) per pixel instead of
+// O(radius^2), exact in integers. Rings past max(W, H) - 1 only
 // add more copies of the border, in a closed form of the sums of w(d) and
 // d w(d); those sums go a run of equal weights at a time, so even radius
 // 2^31 - 1 costs a few million integer steps, not 2^31 per row.
@@ -87,7 +88,13 @@ private:
 // GaussianBlur of the given radius and B into every target pixel, opaque:
 // per channel the sum of w(d) x pixel over the clamped (2 radius + 1)^2
 // window, d = max(|dx|, |dy|) the pixel's ring, divided by the weight total
-// and truncated.
+// and truncated. Vector code at the processor's level, on every core.
 void GaussianPass(const SourceImage& src, Pixel* dst, std::int64_t radius, std::int64_t b);
+
+// The same, one output row at a time with the column sums grown ring by
+// ring for each row: O(radius) work per pixel, but no tables. The pass takes
+// it where those would not fit (about (2 radius)^2 x 16 bytes each: radii past
+// a thousand) or box sums pass 32 bits (windows past 4103 pixels).
+void GaussianPassRowByRow(const SourceImage& src, Pixel* dst, std::int64_t radius, std::int64_t b);
 
 }  // namespace orv::fx
