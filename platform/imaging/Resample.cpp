@@ -1,9 +1,691 @@
+// The stretched draw's resampling (see Resample.h for the filter).
+//
+// Order of the arithmetic, which fixes the bytes: a source pixel becomes
+// premultiplied floats (f = a * (1/255), channels f * c, alpha a); each output
+// row sums its rows' pixels, weight times value, in tap order, skipping zero
+// weights; each output pixel then sums weight times that row's values over its
+// columns in tap order, from zero; the straight colour is v * (255 / alpha) +
+// 0.5, held to 0..255 and truncated, alpha min(alpha + 0.5, 255), and a pixel
+// whose alpha is below one half is transparent. The vector loops keep that
+// order lane by lane; tail columns take the same steps one at a time.
+//
+// The integer path: when a weight is W / 2^s with integer W and a coordinate's
+// weights sum to exactly 1, an opaque pixel (f is then exactly 1) gives sums
+// that are multiples of 2^-(sv + sh) below 256, which single precision holds
+// exactly while sv + sh is at most 16; alpha sums to exactly 255, the divisor
+// is 1, and the result is (N + 2^(s-1)) >> s of the integer sum N. With
+// sv + sh at most 8 every sum fits 16 bits. Rows with a see-through pixel
+// take the float path.
 #include "platform/imaging/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/crt/Simd.h"
 #include "platform/imaging/Graphics.h"
+#include "platform/imaging/Parallel.h"
+
 namespace orv::img {
+
+namespace {
+
+// ---------------------------------------------------------------- taps
+
+// The filter along one axis for count output coordinates, every coordinate
+// padded to the same number of taps with weight 0.
+struct AxisTaps {
+    int count = 0;
+    int maxTaps = 1;
+    int lo = 0, hi = 0;  // the source coordinates the taps read, [lo, hi)
+    std::vector<int> first, taps;
+    std::vector<float> weights;  // count x maxTaps
+    // s when every weight is an integer multiple of 2^-s and each
+    // coordinate's weights add up to exactly 1; -1 otherwise.
+    int shift = -1;
+    std::vector<std::uint16_t> fixed;  // weights x 2^shift
+};
+
+constexpr int MaxShift = 8;
+
+AxisTaps BuildAxis(int srcSize, int dstSize, int dstOffset, int count) {
+    AxisTaps t;
+    t.count = count;
+    t.first.resize(static_cast<std::size_t>(count));
+    t.taps.resize(static_cast<std::size_t>(count));
+    const double scale = static_cast<double>(dstSize) / srcSize;
+    const double support = scale >= 1.0 ? 1.0 : 1.0 / scale;
+    auto span = [&](int i, double* centre, int* lo, int* hi) {
+        *centre = (dstOffset + i + 0.5) / scale - 0.5;
+        *lo = static_cast<int>(std::floor(*centre - support)) + 1;
+        *hi = static_cast<int>(std::ceil(*centre + support)) - 1;
+    };
+    t.lo = srcSize;
+    t.hi = 0;
+    for (int i = 0; i < count; ++i) {
+        double centre;
+        int lo, hi;
+        span(i, &centre, &lo, &hi);
+        const int first = std::clamp(lo, 0, srcSize - 1), last = std::clamp(hi, 0, srcSize - 1);
+        t.first[static_cast<std::size_t>(i)] = first;
+        t.taps[static_cast<std::size_t>(i)] = last - first + 1;
+        t.maxTaps = std::max(t.maxTaps, last - first + 1);
+        t.lo = std::min(t.lo, first);
+        t.hi = std::max(t.hi, last + 1);
+    }
+    const std::size_t stride = static_cast<std::size_t>(t.maxTaps);
+    t.weights.assign(static_cast<std::size_t>(count) * stride, 0.0f);
+    std::vector<double> w;
+    for (int i = 0; i < count; ++i) {
+        double centre;
+        int lo, hi;
+        span(i, &centre, &lo, &hi);
+        w.clear();
+        double total = 0;
+        for (int s = lo; s <= hi; ++s) {
+            const double v = 1.0 - std::abs(s - centre) / support;
+            w.push_back(v > 0 ? v : 0);
+            total += w.back();
+        }
+        // Taps outside the source fold onto the edge pixel, in tap order.
+        float* row = t.weights.data() + static_cast<std::size_t>(i) * stride;
+        const int first = t.first[static_cast<std::size_t>(i)];
+        for (int s = lo; s <= hi; ++s) {
+            const int c = std::clamp(s, 0, srcSize - 1);
+            row[c - first] += static_cast<float>(w[static_cast<std::size_t>(s - lo)] / total);
+        }
+    }
+    // The smallest power of two that makes every weight whole, if it is small.
+    int shift = 0;
+    for (const float v : t.weights) {
+        while (shift <= MaxShift && std::ldexp(v, shift) != std::floor(std::ldexp(v, shift))) ++shift;
+        if (shift > MaxShift) return t;
+    }
+    t.fixed.resize(t.weights.size());
+    for (int i = 0; i < count; ++i) {
+        long sum = 0;
+        for (std::size_t k = 0; k < stride; ++k) {
+            const std::size_t at = static_cast<std::size_t>(i) * stride + k;
+            t.fixed[at] = static_cast<std::uint16_t>(std::ldexp(t.weights[at], shift));
+            sum += t.fixed[at];
+        }
+        if (sum != (1L << shift)) {
+            t.fixed.clear();
+            return t;
+        }
+    }
+    t.shift = shift;
+    return t;
+}
+
+// ---------------------------------------------------------------- vector types
+
+template <int N> struct Wide;
+template <> struct Wide<16> { typedef std::uint64_t U64 __attribute__((vector_size(16))); };
+template <> struct Wide<32> { typedef std::uint64_t U64 __attribute__((vector_size(32))); };
+template <> struct Wide<64> { typedef std::uint64_t U64 __attribute__((vector_size(64))); };
+template <int N> using U64 = typename Wide<N>::U64;
+
+// Pixels per vector: 16-bit channels (integer path), float channels.
+template <int N> constexpr int IntLanes = N / 8;
+template <int N> constexpr int FloatLanes = N / 16;
+
+// ---------------------------------------------------------------- plans
+
+// The horizontal pass of the integer path: blocks of outputs whose taps all
+// lie in a window of 2 x IntLanes pixels, read as two vectors; for each tap
+// the lane of the window each output takes, and its weight on every channel.
+struct IntPlan {
+    bool usable = false;
+    int lanes = 0;
+    std::vector<int> out, base;        // per block: first output, first window pixel (from lo)
+    std::vector<std::uint64_t> index;  // blocks x maxTaps x lanes
+    std::vector<std::uint16_t> weight; // blocks x maxTaps x lanes x 4
+};
+
+IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
+    IntPlan p;
+    p.lanes = lanes;
+    const int m = h.maxTaps;
+    for (int x = 0; x < h.count;) {
+        const int base = h.first[static_cast<std::size_t>(x)] - h.lo;
+        int n = 0;
+        while (n < lanes && x + n < h.count &&
+               h.first[static_cast<std::size_t>(x + n)] - h.lo - base + h.taps[static_cast<std::size_t>(x + n)] <= 2 * lanes)
+            ++n;
+        if (n == 0) return p;  // taps wider than the window
+        p.out.push_back(x);
+        p.base.push_back(base);
+        for (int j = 0; j < m; ++j)
+            for (int l = 0; l < lanes; ++l) {
+                const bool used = l < n && j < h.taps[static_cast<std::size_t>(x + l)];
+                const std::size_t at = static_cast<std::size_t>(x + l) * static_cast<std::size_t>(m) + static_cast<std::size_t>(j);
+                p.index.push_back(used ? static_cast<std::uint64_t>(h.first[static_cast<std::size_t>(x + l)] - h.lo - base + j) : 0);
+                for (int c = 0; c < 4; ++c) p.weight.push_back(used ? h.fixed[at] : 0);
+            }
+        x += n;
+    }
+    p.usable = true;
+    return p;
+}
+
+// The horizontal pass of the float path: groups of FloatLanes outputs, each
+// reading its own columns; per tap the weight on every channel of every lane.
+struct FloatPlan {
+    int lanes = 0, groups = 0;
+    std::vector<int> offset;     // groups x lanes: first column of the output, in floats from lo
+    std::vector<float> weight;   // groups x maxTaps x lanes x 4
+};
+
+FloatPlan BuildFloatPlan(const AxisTaps& h, int lanes) {
+    FloatPlan p;
+    p.lanes = lanes;
+    p.groups = (h.count + lanes - 1) / lanes;
+    const int m = h.maxTaps;
+    p.offset.resize(static_cast<std::size_t>(p.groups) * lanes);
+    p.weight.assign(static_cast<std::size_t>(p.groups) * m * lanes * 4, 0.0f);
+    for (int g = 0; g < p.groups; ++g)
+        for (int l = 0; l < lanes; ++l) {
+            const int x = std::min(g * lanes + l, h.count - 1);
+            p.offset[static_cast<std::size_t>(g) * lanes + l] = (h.first[static_cast<std::size_t>(x)] - h.lo) * 4;
+            if (g * lanes + l >= h.count) continue;  // past the last output: weight 0
+            for (int j = 0; j < m; ++j)
+                for (int c = 0; c < 4; ++c)
+                    p.weight[((static_cast<std::size_t>(g) * m + j) * lanes + l) * 4 + c] =
+                        h.weights[static_cast<std::size_t>(x) * m + j];
+        }
+    return p;
+}
+
+// ---------------------------------------------------------------- the job
+
+enum class Sink { Store, BlendArgb, BlendRgb };
+
+struct Job {
+    const std::uint8_t* src = nullptr;  // ARGB32 rows
+    std::size_t srcStride = 0;
+    AxisTaps h, v;
+    simd::Level level = simd::Level::Base;
+    bool intPath = false;
+    int intShift = 0;
+    IntPlan ip;
+    FloatPlan fp;
+    int slots = 0;  // premultiplied rows kept while later rows need them; 0: made again per use
+    Bitmap* target = nullptr;
+    int x0 = 0, y0 = 0;
+    Sink sink = Sink::Store;
+
+    int Span() const { return h.hi - h.lo; }
+    const std::uint8_t* SourceRow(int y) const {
+        return src + static_cast<std::size_t>(y) * srcStride + static_cast<std::size_t>(h.lo) * 4;
+    }
+};
+
+// What one job of rows works in. Columns past the span are zero and stay so:
+// padded taps read them with weight 0.
+struct Scratch {
+    std::unique_ptr<std::uint16_t[]> col16;  // (span + 2 lanes) x 4
+    std::unique_ptr<float[]> col;            // (span + maxTaps) x 4
+    std::unique_ptr<float[]> ring;           // slots x span x 4
+    std::unique_ptr<int[]> ringRow;
+    std::unique_ptr<std::uint32_t[]> out;    // count + lanes
+};
+
+Scratch MakeScratch(const Job& job) {
+    Scratch s;
+    const std::size_t span = static_cast<std::size_t>(job.Span());
+    if (job.intPath) {
+        const std::size_t n = (span + 2 * static_cast<std::size_t>(job.ip.lanes)) * 4;
+        s.col16.reset(new std::uint16_t[n]);
+        std::fill_n(s.col16.get() + span * 4, n - span * 4, std::uint16_t{0});
+    }
+    const std::size_t n = (span + static_cast<std::size_t>(job.h.maxTaps)) * 4;
+    s.col.reset(new float[n]);
+    std::fill_n(s.col.get() + span * 4, n - span * 4, 0.0f);
+    if (job.slots > 0) {
+        s.ring.reset(new float[static_cast<std::size_t>(job.slots) * span * 4]);
+        s.ringRow.reset(new int[static_cast<std::size_t>(job.slots)]);
+    }
+    s.out.reset(new std::uint32_t[static_cast<std::size_t>(job.h.count) + 64]);
+    return s;
+}
+
+// ---------------------------------------------------------------- kernels
+
+template <int N>
+ORV_SIMD_INLINE simd::I32<N> AlphaIndex() {
+    simd::I32<N> m;
+    for (int i = 0; i < N / 4; ++i) m[i] = i | 3;
+    return m;
+}
+
+template <int N>
+ORV_SIMD_INLINE simd::I32<N> AlphaLanes() {
+    simd::I32<N> m;
+    for (int i = 0; i < N / 4; ++i) m[i] = (i & 3) == 3 ? -1 : 0;
+    return m;
+}
+
+// N / 16 source pixels as premultiplied floats.
+template <int N>
+ORV_SIMD_INLINE simd::F32<N> Premultiplied(const std::uint8_t* p) {
+    using F = simd::F32<N>;
+    simd::I32<N> bytes;
+    if constexpr (N == 16) {
+        bytes = simd::I32<16>{p[0], p[1], p[2], p[3]};
+    } else {
+        bytes = __builtin_convertvector(simd::Load<simd::U8<N / 4>>(p), simd::I32<N>);
+    }
+    const F v = __builtin_convertvector(bytes, F);
+    const F a = __builtin_shuffle(v, AlphaIndex<N>());
+    const F f = a * (1.0f / 255.0f);
+    const F c = f * v;
+    return AlphaLanes<N>() ? v : c;
+}
+
+inline void PremultipliedPixel(const std::uint8_t* p, float* out) {
+    const float a = static_cast<float>(static_cast<int>(p[3]));
+    const float f = a * (1.0f / 255.0f);
+    out[0] = f * static_cast<float>(static_cast<int>(p[0]));
+    out[1] = f * static_cast<float>(static_cast<int>(p[1]));
+    out[2] = f * static_cast<float>(static_cast<int>(p[2]));
+    out[3] = a;
+}
+
+template <int N>
+ORV_SIMD_INLINE void PremultiplyRow(const std::uint8_t* src, int pixels, float* out) {
+    constexpr int P = FloatLanes<N>;
+    int i = 0;
+    for (; i + P <= pixels; i += P) simd::Store(out + 4 * i, Premultiplied<N>(src + 4 * i));
+    for (; i < pixels; ++i) PremultipliedPixel(src + 4 * i, out + 4 * i);
+}
+
+// FloatLanes pixels of the summed row at the given float offsets (+ extra).
+template <int N>
+ORV_SIMD_INLINE simd::F32<N> Gather(const float* col, const int* offset, int extra) {
+    using F4 = simd::F32<16>;
+    if constexpr (N == 16) {
+        return simd::Load<F4>(col + offset[0] + extra);
+    } else if constexpr (N == 32) {
+        const F4 a = simd::Load<F4>(col + offset[0] + extra), b = simd::Load<F4>(col + offset[1] + extra);
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+        const F4 a = simd::Load<F4>(col + offset[0] + extra), b = simd::Load<F4>(col + offset[1] + extra);
+        const F4 c = simd::Load<F4>(col + offset[2] + extra), d = simd::Load<F4>(col + offset[3] + extra);
+        const simd::F32<32> ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+        const simd::F32<32> cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+        return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+}
+
+// Premultiplied sums of FloatLanes pixels as straight ARGB32 pixels at out.
+template <int N>
+ORV_SIMD_INLINE void StoreStraight(simd::F32<N> acc, std::uint8_t* out) {
+    using F = simd::F32<N>;
+    using I = simd::I32<N>;
+    const F a = __builtin_shuffle(acc, AlphaIndex<N>());
+    const I seen = a >= 0.5f;
+    const F k = 255.0f / (seen ? a : F{} + 1.0f);
+    const F s = simd::Max(simd::Min(acc * k + 0.5f, F{} + 255.0f), F{});
+    const F alpha = simd::Min(a + 0.5f, F{} + 255.0f);
+    I bytes = __builtin_convertvector(AlphaLanes<N>() ? alpha : s, I);
+    bytes = seen ? bytes : I{};
+    if constexpr (N == 16) {
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        std::memcpy(out, &v, 4);
+    } else {
+        simd::Store(out, __builtin_convertvector(bytes, simd::U8<N / 4>));
+    }
+}
+
+inline std::uint32_t StraightPixel(const float* acc) {
+    const float a = acc[3];
+    if (!(a >= 0.5f)) return 0;
+    const float k = 255.0f / a;
+    auto ch = [&](float v) {
+        const float s = v * k + 0.5f;
+        return static_cast<std::uint32_t>(s >= 255.0f ? 255.0f : (s <= 0.0f ? 0.0f : s));
+    };
+    const auto ab = static_cast<std::uint32_t>(std::min(a + 0.5f, 255.0f));
+    return ab << 24 | ch(acc[2]) << 16 | ch(acc[1]) << 8 | ch(acc[0]);
+}
+
+// One output row on floats into s.out.
+template <int N>
+ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r) {
+    using F = simd::F32<N>;
+    constexpr int P = FloatLanes<N>;
+    const int span = job.Span();
+    const int m = job.v.maxTaps;
+    const int first = job.v.first[static_cast<std::size_t>(r)], taps = job.v.taps[static_cast<std::size_t>(r)];
+    const float* wv = job.v.weights.data() + static_cast<std::size_t>(r) * m;
+    float* col = s.col.get();
+    if (job.slots > 0) {
+        // The rows' premultiplied values, kept in a ring while later output rows need them.
+        constexpr int MaxRows = 16;
+        const float* rows[MaxRows];
+        float weights[MaxRows];
+        int n = 0;
+        for (int k = 0; k < taps; ++k) {
+            if (wv[k] == 0.0f) continue;
+            const int sy = first + k, slot = sy % job.slots;
+            float* p = s.ring.get() + static_cast<std::size_t>(slot) * span * 4;
+            if (s.ringRow[slot] != sy) {
+                PremultiplyRow<N>(job.SourceRow(sy), span, p);
+                s.ringRow[slot] = sy;
+            }
+            rows[n] = p;
+            weights[n++] = wv[k];
+        }
+        const int len = span * 4;
+        int i = 0;
+        if (n == 0) {
+            std::fill_n(col, len, 0.0f);
+            i = len;
+        }
+        for (; i + N / 4 <= len; i += N / 4) {
+            F acc = weights[0] * simd::Load<F>(rows[0] + i);
+            for (int k = 1; k < n; ++k) acc = acc + weights[k] * simd::Load<F>(rows[k] + i);
+            simd::Store(col + i, acc);
+        }
+        for (; i < len; ++i) {
+            float acc = weights[0] * rows[0][i];
+            for (int k = 1; k < n; ++k) acc = acc + weights[k] * rows[k][i];
+            col[i] = acc;
+        }
+    } else {
+        // Many rows per output row, each used by few: premultiplied as they are read.
+        int k0 = 0;
+        while (k0 < taps && wv[k0] == 0.0f) ++k0;
+        if (k0 == taps) {
+            std::fill_n(col, span * 4, 0.0f);
+        } else {
+            const std::uint8_t* row0 = job.SourceRow(first + k0);
+            int x = 0;
+            for (; x + P <= span; x += P) {
+                F acc = wv[k0] * Premultiplied<N>(row0 + 4 * x);
+                for (int k = k0 + 1; k < taps; ++k)
+                    if (wv[k] != 0.0f) acc = acc + wv[k] * Premultiplied<N>(job.SourceRow(first + k) + 4 * x);
+                simd::Store(col + 4 * x, acc);
+            }
+            for (; x < span; ++x) {
+                float acc[4], p[4];
+                PremultipliedPixel(row0 + 4 * x, p);
+                for (int c = 0; c < 4; ++c) acc[c] = wv[k0] * p[c];
+                for (int k = k0 + 1; k < taps; ++k) {
+                    if (wv[k] == 0.0f) continue;
+                    PremultipliedPixel(job.SourceRow(first + k) + 4 * x, p);
+                    for (int c = 0; c < 4; ++c) acc[c] = acc[c] + wv[k] * p[c];
+                }
+                std::memcpy(col + 4 * x, acc, sizeof acc);
+            }
+        }
+    }
+    // Across, FloatLanes outputs at a time.
+    const int mh = job.h.maxTaps;
+    const FloatPlan& fp = job.fp;
+    auto* out = reinterpret_cast<std::uint8_t*>(s.out.get());
+    for (int g = 0; g < fp.groups; ++g) {
+        const int* offset = fp.offset.data() + static_cast<std::size_t>(g) * P;
+        const float* w = fp.weight.data() + static_cast<std::size_t>(g) * mh * P * 4;
+        F acc{};
+        for (int j = 0; j < mh; ++j) acc = acc + simd::Load<F>(w + j * P * 4) * Gather<N>(col, offset, 4 * j);
+        StoreStraight<N>(acc, out + static_cast<std::size_t>(g) * P * 4);
+    }
+}
+
+// One output row in integers into s.out; false (nothing written) when a
+// pixel it reads is not opaque.
+template <int N>
+ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r) {
+    using H = simd::U16<N>;
+    using B = simd::U8<N / 2>;
+    using Q = U64<N>;
+    constexpr int L = IntLanes<N>;
+    const int span = job.Span();
+    const int m = job.v.maxTaps;
+    const int first = job.v.first[static_cast<std::size_t>(r)], taps = job.v.taps[static_cast<std::size_t>(r)];
+    const std::uint16_t* wv = job.v.fixed.data() + static_cast<std::size_t>(r) * m;
+    constexpr int MaxRows = 8;
+    const std::uint8_t* rows[MaxRows];
+    std::uint16_t weights[MaxRows];
+    for (int k = 0; k < taps; ++k) {
+        rows[k] = job.SourceRow(first + k);
+        weights[k] = wv[k];
+    }
+    std::uint16_t* col = s.col16.get();
+    const int len = span * 4;
+    B all = B{} + 0xFF;
+    int i = 0;
+    for (; i + N / 2 <= len; i += N / 2) {
+        const B b0 = simd::Load<B>(rows[0] + i);
+        H acc = __builtin_convertvector(b0, H) * weights[0];
+        all &= b0;
+        for (int k = 1; k < taps; ++k) {
+            const B b = simd::Load<B>(rows[k] + i);
+            acc += __builtin_convertvector(b, H) * weights[k];
+            all &= b;
+        }
+        simd::Store(col + i, acc);
+    }
+    std::uint32_t alpha = 0xFF;
+    for (int l = 3; l < N / 2; l += 4) alpha &= all[l];
+    for (; i < len; ++i) {
+        std::uint32_t acc = 0;
+        for (int k = 0; k < taps; ++k) {
+            acc += static_cast<std::uint32_t>(rows[k][i]) * weights[k];
+            if ((i & 3) == 3) alpha &= rows[k][i];
+        }
+        col[i] = static_cast<std::uint16_t>(acc);
+    }
+    if (alpha != 0xFF) return false;
+    const int mh = job.h.maxTaps;
+    const IntPlan& ip = job.ip;
+    const std::uint16_t round = job.intShift > 0 ? static_cast<std::uint16_t>(1u << (job.intShift - 1)) : 0;
+    auto* out = s.out.get();
+    const std::size_t blocks = ip.out.size();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::uint16_t* window = col + static_cast<std::size_t>(ip.base[b]) * 4;
+        const Q t0 = simd::Load<Q>(window), t1 = simd::Load<Q>(window + 4 * L);
+        const std::uint64_t* index = ip.index.data() + b * mh * L;
+        const std::uint16_t* w = ip.weight.data() + b * mh * L * 4;
+        H acc{};
+        for (int j = 0; j < mh; ++j) {
+            const Q picked = __builtin_shuffle(t0, t1, simd::Load<Q>(index + j * L));
+            acc += simd::Load<H>(w + j * L * 4) * reinterpret_cast<H>(picked);
+        }
+        acc = (acc + round) >> job.intShift;
+        simd::Store(out + ip.out[b], __builtin_convertvector(acc, B));
+    }
+    return true;
+}
+
+inline void BlendRgbPixel(std::uint32_t src, std::uint8_t* p) {
+    const std::uint32_t a = src >> 24;
+    if (a == 0) return;
+    std::uint32_t v = src;
+    if (a != 255) v = BlendSourceOver(src, 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+}
+
+// Blends a row of straight colours over opaque RGB24 pixels; runs of four
+// opaque pixels go in as twelve bytes.
+template <int N>
+ORV_SIMD_INLINE void BlendRgbRow(const std::uint32_t* src, std::uint8_t* dst, int count) {
+    using B = simd::U8<16>;
+    const B pick = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if ((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >= 0xFF000000u) {
+            const B packed = __builtin_shuffle(simd::Load<B>(src + i), pick);
+            std::memcpy(dst + 3 * i, &packed, 12);
+            continue;
+        }
+        for (int k = i; k < i + 4; ++k) BlendRgbPixel(src[k], dst + 3 * k);
+    }
+    for (; i < count; ++i) BlendRgbPixel(src[i], dst + 3 * i);
+}
+
+template <int N>
+ORV_SIMD_INLINE void Rows(const Job& job, Scratch& s, int r0, int r1) {
+    if (job.slots > 0) std::fill_n(s.ringRow.get(), job.slots, -1);
+    bool integers = job.intPath;
+    Bitmap& target = *job.target;
+    const int count = job.h.count;
+    for (int r = r0; r < r1; ++r) {
+        // A row that is not opaque needs the floats, and its neighbours most likely too.
+        if (!integers || !IntRow<N>(job, s, r)) {
+            integers = false;
+            FloatRow<N>(job, s, r);
+        }
+        std::uint8_t* row = target.Bits() + static_cast<std::size_t>(job.y0 + r) * target.Stride();
+        switch (job.sink) {
+            case Sink::Store:
+                std::memcpy(row + static_cast<std::size_t>(job.x0) * 4, s.out.get(), static_cast<std::size_t>(count) * 4);
+                break;
+            case Sink::BlendArgb:
+                BlendRow(s.out.get(), reinterpret_cast<std::uint32_t*>(row) + job.x0, count);
+                break;
+            case Sink::BlendRgb:
+                BlendRgbRow<N>(s.out.get(), row + static_cast<std::size_t>(job.x0) * 3, count);
+                break;
+        }
+    }
+}
+
+ORV_SIMD_TARGET_AVX512 void RowsAvx512(const Job& job, Scratch& s, int r0, int r1) { Rows<64>(job, s, r0, r1); }
+ORV_SIMD_TARGET_AVX2 void RowsAvx2(const Job& job, Scratch& s, int r0, int r1) { Rows<32>(job, s, r0, r1); }
+void RowsBase(const Job& job, Scratch& s, int r0, int r1) { Rows<16>(job, s, r0, r1); }
+
+void RowsAtLevel(const Job& job, Scratch& s, int r0, int r1) {
+    // The level the plans were made for, whose vector width they assume.
+    switch (job.level) {
+        case simd::Level::Avx512: RowsAvx512(job, s, r0, r1); break;
+        case simd::Level::Avx2: RowsAvx2(job, s, r0, r1); break;
+        default: RowsBase(job, s, r0, r1); break;
+    }
+}
+
+int VectorBytes(simd::Level level) {
+    return level == simd::Level::Avx512 ? 64 : (level == simd::Level::Avx2 ? 32 : 16);
+}
+
+// Rows of image as ARGB32: its own bytes, or a converted copy.
+struct Source {
+    std::vector<std::uint32_t> converted;
+    const std::uint8_t* bits = nullptr;
+    std::size_t stride = 0;
+};
+
+Source ArgbSource(const Bitmap& image) {
+    Source s;
+    if (image.Format() == PixelFormat::Argb32) {
+        s.bits = image.Bits();
+        s.stride = static_cast<std::size_t>(image.Stride());
+        return s;
+    }
+    const int w = image.Width(), h = image.Height();
+    s.converted.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = image.Bits() + static_cast<std::size_t>(y) * image.Stride();
+        std::uint32_t* out = s.converted.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x, p += 3)
+            out[x] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+    s.bits = reinterpret_cast<const std::uint8_t*>(s.converted.data());
+    s.stride = static_cast<std::size_t>(w) * 4;
+    return s;
+}
+
+// Resamples the part area of dest, row by row into the sink. When mustFinish
+// is set nothing may fail once target is written: the jobs' memory comes
+// from a block taken first when their own cannot be had, and rows that a
+// failed hand-out leaves undone are made on this thread.
+void Resample(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& target, Sink sink, bool mustFinish) {
+    const Source source = ArgbSource(image);
+    Job job;
+    job.src = source.bits;
+    job.srcStride = source.stride;
+    job.h = BuildAxis(image.Width(), dest.Width, area.X - dest.X, area.Width);
+    job.v = BuildAxis(image.Height(), dest.Height, area.Y - dest.Y, area.Height);
+    job.level = simd::Current();
+    const int n = VectorBytes(job.level);
+    job.fp = BuildFloatPlan(job.h, n / 16);
+    if (job.h.shift >= 0 && job.v.shift >= 0 && job.h.shift + job.v.shift <= MaxShift && job.v.maxTaps <= 8) {
+        job.ip = BuildIntPlan(job.h, n / 8);
+        job.intPath = job.ip.usable;
+        job.intShift = job.h.shift + job.v.shift;
+    }
+    job.slots = job.v.maxTaps <= 16 ? job.v.maxTaps : 0;
+    job.target = &target;
+    job.x0 = area.X;
+    job.y0 = area.Y;
+    job.sink = sink;
+
+    Scratch reserve = MakeScratch(job);
+    std::mutex reserveInUse;
+    auto body = [&](int r0, int r1) {
+        std::unique_lock<std::mutex> lock(reserveInUse, std::try_to_lock);
+        Scratch own;
+        Scratch* s = &reserve;
+        if (!lock.owns_lock()) {
+            try {
+                own = MakeScratch(job);
+                s = &own;
+            } catch (const std::bad_alloc&) {
+                lock.lock();
+            }
+        }
+        RowsAtLevel(job, *s, r0, r1);
+    };
+    if (!mustFinish) {
+        ParallelRows(area.Height, body, 32);
+        return;
+    }
+    try {
+        ParallelRows(area.Height, body, 32);
+    } catch (const std::exception&) {
+        body(0, area.Height);  // every row again: the stores give the same bytes
+    }
+}
+
+}  // namespace
+
+void DrawStretched(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& target) {
+    if (area.Width <= 0 || area.Height <= 0 || image.Width() <= 0 || image.Height() <= 0) return;
+    Resample(image, dest, area, target, target.Format() == PixelFormat::Argb32 ? Sink::BlendArgb : Sink::BlendRgb, false);
+}
+
 void ResampleInto(const Bitmap& image, Bitmap& target) {
-    Graphics g(&target);
-    g.Clear(0);
-    g.DrawImage(image, Rect{0, 0, target.Width(), target.Height()});
+    const int w = target.Width(), h = target.Height();
+    if (w <= 0 || h <= 0 || image.Width() <= 0 || image.Height() <= 0 || target.Format() != PixelFormat::Argb32) return;
+    if (w == image.Width() && h == image.Height()) {
+        // Drawn at its own size over transparent pixels the image stays as it
+        // is, except that a see-through pixel stays 0.
+        const Source source = ArgbSource(image);
+        std::uint8_t* bits = target.Bits();
+        auto copy = [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(source.bits + static_cast<std::size_t>(y) * source.stride);
+                auto* out = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * target.Stride());
+                for (int x = 0; x < w; ++x) out[x] = in[x] >> 24 ? in[x] : 0u;
+            }
+        };
+        try {
+            ParallelRows(h, copy, 64);
+        } catch (const std::exception&) {
+            copy(0, h);
+        }
+        return;
+    }
+    Resample(image, Rect{0, 0, w, h}, Rect{0, 0, w, h}, target, Sink::Store, true);
 }
-}
+
+}  // namespace orv::img

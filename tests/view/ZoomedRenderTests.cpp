@@ -41,8 +41,10 @@ std::vector<std::uint8_t> Region(const img::Bitmap& b, const ViewRect& r) {
 TEST(ZoomedView, TheImageIsTheReferenceStretchedDraw) {
     const int w = 301, h = 203, cw = 240, ch = 160;
     std::mt19937 rng(7);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (std::uint32_t& p : pixels) p = rng() | (rng() % 5 ? 0xFF000000u : 0u);  // mostly opaque, some not at all
+    std::vector<std::uint32_t> photo(static_cast<std::size_t>(w) * h), cutout(photo.size());
+    for (std::uint32_t& p : photo) p = rng() | 0xFF000000u;
+    for (std::uint32_t& p : cutout) p = rng() & (rng() % 5 ? 0xFFFFFFFFu : 0x00FFFFFFu);  // some pixels not there at all
+    for (const auto& pixels : {photo, cutout})
     for (const double zoom : {0.5, 2.0, 0.37, 1.1, 0.7513148009015777, 8.0}) {
         CImageEngine e;
         e.SetViewSize(cw, ch);
