@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/crt/Simd.h"
@@ -139,18 +140,24 @@ template <int N> constexpr int FloatLanes = N / 16;
 // The horizontal pass of the integer path: blocks of outputs whose taps all
 // lie in a window of 2 x IntLanes pixels, read as two vectors; for each tap
 // the lane of the window each output takes, and its weight on every channel.
+// Blocks that take the same lanes with the same weights share them (a factor
+// such as 1/2 repeats one set), so the sets stay in the nearest cache.
 struct IntPlan {
     bool usable = false;
     int lanes = 0;
-    std::vector<int> out, base;        // per block: first output, first window pixel (from lo)
-    std::vector<std::uint64_t> index;  // blocks x maxTaps x lanes
-    std::vector<std::uint16_t> weight; // blocks x maxTaps x lanes x 4
+    std::vector<int> out, base, set;   // per block: first output, first window pixel (from lo), its set
+    int tail = 0;                      // the first block whose vector reaches past the last output
+    std::vector<std::uint64_t> index;  // sets x maxTaps x lanes
+    std::vector<std::uint16_t> weight; // sets x maxTaps x lanes x 4
 };
 
 IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
     IntPlan p;
     p.lanes = lanes;
-    const int m = h.maxTaps;
+    const std::size_t m = static_cast<std::size_t>(h.maxTaps), l4 = static_cast<std::size_t>(lanes) * 4;
+    std::vector<std::uint64_t> index(m * static_cast<std::size_t>(lanes));
+    std::vector<std::uint16_t> weight(m * l4);
+    int sets = 0;
     for (int x = 0; x < h.count;) {
         const int base = h.first[static_cast<std::size_t>(x)] - h.lo;
         int n = 0;
@@ -158,45 +165,60 @@ IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
                h.first[static_cast<std::size_t>(x + n)] - h.lo - base + h.taps[static_cast<std::size_t>(x + n)] <= 2 * lanes)
             ++n;
         if (n == 0) return p;  // taps wider than the window
+        for (std::size_t j = 0; j < m; ++j)
+            for (int l = 0; l < lanes; ++l) {
+                const std::size_t o = static_cast<std::size_t>(x + l);
+                const bool used = l < n && static_cast<int>(j) < h.taps[o];
+                index[j * static_cast<std::size_t>(lanes) + static_cast<std::size_t>(l)] =
+                    used ? static_cast<std::uint64_t>(h.first[o] - h.lo - base + static_cast<int>(j)) : 0;
+                for (std::size_t c = 0; c < 4; ++c)
+                    weight[j * l4 + static_cast<std::size_t>(l) * 4 + c] = used ? h.fixed[o * m + j] : std::uint16_t{0};
+            }
+        int found = -1;
+        for (int k = sets - 1; k >= 0 && k >= sets - 4 && found < 0; --k)
+            if (std::equal(index.begin(), index.end(), p.index.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * index.size())) &&
+                std::equal(weight.begin(), weight.end(), p.weight.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * weight.size())))
+                found = k;
+        if (found < 0) {
+            p.index.insert(p.index.end(), index.begin(), index.end());
+            p.weight.insert(p.weight.end(), weight.begin(), weight.end());
+            found = sets++;
+        }
         p.out.push_back(x);
         p.base.push_back(base);
-        for (int j = 0; j < m; ++j)
-            for (int l = 0; l < lanes; ++l) {
-                const bool used = l < n && j < h.taps[static_cast<std::size_t>(x + l)];
-                const std::size_t at = static_cast<std::size_t>(x + l) * static_cast<std::size_t>(m) + static_cast<std::size_t>(j);
-                p.index.push_back(used ? static_cast<std::uint64_t>(h.first[static_cast<std::size_t>(x + l)] - h.lo - base + j) : 0);
-                for (int c = 0; c < 4; ++c) p.weight.push_back(used ? h.fixed[at] : 0);
-            }
+        p.set.push_back(found);
         x += n;
     }
+    p.tail = static_cast<int>(p.out.size());
+    while (p.tail > 0 && p.out[static_cast<std::size_t>(p.tail - 1)] + lanes > h.count) --p.tail;
     p.usable = true;
     return p;
 }
 
 // The horizontal pass of the float path: groups of FloatLanes outputs, each
-// reading its own columns; per tap the weight on every channel of every lane.
+// reading its own columns; per tap the weight of every lane.
 struct FloatPlan {
     int lanes = 0, groups = 0;
+    int tail = 0;                // the first group that reaches past the last output
     std::vector<int> offset;     // groups x lanes: first column of the output, in floats from lo
-    std::vector<float> weight;   // groups x maxTaps x lanes x 4
+    std::vector<float> weight;   // groups x maxTaps x lanes, and room to read a whole vector at the end
 };
 
 FloatPlan BuildFloatPlan(const AxisTaps& h, int lanes) {
     FloatPlan p;
     p.lanes = lanes;
     p.groups = (h.count + lanes - 1) / lanes;
+    p.tail = h.count / lanes;
     const int m = h.maxTaps;
     p.offset.resize(static_cast<std::size_t>(p.groups) * lanes);
-    p.weight.assign(static_cast<std::size_t>(p.groups) * m * lanes * 4, 0.0f);
+    p.weight.assign(static_cast<std::size_t>(p.groups) * m * lanes + 16, 0.0f);
     for (int g = 0; g < p.groups; ++g)
         for (int l = 0; l < lanes; ++l) {
             const int x = std::min(g * lanes + l, h.count - 1);
             p.offset[static_cast<std::size_t>(g) * lanes + l] = (h.first[static_cast<std::size_t>(x)] - h.lo) * 4;
             if (g * lanes + l >= h.count) continue;  // past the last output: weight 0
             for (int j = 0; j < m; ++j)
-                for (int c = 0; c < 4; ++c)
-                    p.weight[((static_cast<std::size_t>(g) * m + j) * lanes + l) * 4 + c] =
-                        h.weights[static_cast<std::size_t>(x) * m + j];
+                p.weight[(static_cast<std::size_t>(g) * m + j) * lanes + l] = h.weights[static_cast<std::size_t>(x) * m + j];
         }
     return p;
 }
@@ -270,17 +292,41 @@ ORV_SIMD_INLINE simd::I32<N> AlphaLanes() {
     return m;
 }
 
-// N / 16 source pixels as premultiplied floats.
-template <int N>
-ORV_SIMD_INLINE simd::F32<N> Premultiplied(const std::uint8_t* p) {
-    using F = simd::F32<N>;
-    simd::I32<N> bytes;
+// Part q (0..3) of the N / 4 pixels of a vector as one int per channel,
+// FloatLanes pixels.
+template <int N, int Q>
+ORV_SIMD_INLINE simd::I32<N> Channels(const simd::U32<N>& pixels) {
     if constexpr (N == 16) {
-        bytes = simd::I32<16>{p[0], p[1], p[2], p[3]};
+        // Bytes, then words, interleaved with zeros.
+        using B = simd::U8<16>;
+        using W = simd::U16<16>;
+        const B bytes = reinterpret_cast<B>(pixels), zb{};
+        const W zw{};
+        W words;
+        if constexpr (Q < 2)
+            words = reinterpret_cast<W>(__builtin_shufflevector(bytes, zb, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16));
+        else
+            words = reinterpret_cast<W>(__builtin_shufflevector(bytes, zb, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16));
+        if constexpr (Q % 2 == 0)
+            return reinterpret_cast<simd::I32<16>>(__builtin_shufflevector(words, zw, 0, 8, 1, 8, 2, 8, 3, 8));
+        else
+            return reinterpret_cast<simd::I32<16>>(__builtin_shufflevector(words, zw, 4, 8, 5, 8, 6, 8, 7, 8));
     } else {
-        bytes = __builtin_convertvector(simd::Load<simd::U8<N / 4>>(p), simd::I32<N>);
+        // Each pixel into its four lanes, then each lane its byte.
+        simd::U32<N> index, shift;
+        for (int i = 0; i < N / 4; ++i) {
+            index[i] = static_cast<std::uint32_t>(Q * FloatLanes<N> + i / 4);
+            shift[i] = static_cast<std::uint32_t>(8 * (i % 4));
+        }
+        return reinterpret_cast<simd::I32<N>>((__builtin_shuffle(pixels, index) >> shift) & 0xFFu);
     }
-    const F v = __builtin_convertvector(bytes, F);
+}
+
+// Part q of the N / 4 pixels of a vector as premultiplied floats.
+template <int N, int Q>
+ORV_SIMD_INLINE simd::F32<N> Premultiplied(const simd::U32<N>& pixels) {
+    using F = simd::F32<N>;
+    const F v = __builtin_convertvector(Channels<N, Q>(pixels), F);
     const F a = __builtin_shuffle(v, AlphaIndex<N>());
     const F f = a * (1.0f / 255.0f);
     const F c = f * v;
@@ -300,7 +346,14 @@ template <int N>
 ORV_SIMD_INLINE void PremultiplyRow(const std::uint8_t* src, int pixels, float* out) {
     constexpr int P = FloatLanes<N>;
     int i = 0;
-    for (; i + P <= pixels; i += P) simd::Store(out + 4 * i, Premultiplied<N>(src + 4 * i));
+    for (; i + 4 * P <= pixels; i += 4 * P) {
+        const simd::U32<N> block = simd::Load<simd::U32<N>>(src + 4 * i);
+        float* o = out + 4 * i;
+        simd::Store(o, Premultiplied<N, 0>(block));
+        simd::Store(o + N / 4, Premultiplied<N, 1>(block));
+        simd::Store(o + N / 2, Premultiplied<N, 2>(block));
+        simd::Store(o + 3 * N / 4, Premultiplied<N, 3>(block));
+    }
     for (; i < pixels; ++i) PremultipliedPixel(src + 4 * i, out + 4 * i);
 }
 
@@ -355,9 +408,62 @@ inline std::uint32_t StraightPixel(const float* acc) {
     return ab << 24 | ch(acc[2]) << 16 | ch(acc[1]) << 8 | ch(acc[0]);
 }
 
-// One output row on floats into s.out.
+// The source rows that the next output row reads and this one does not:
+// fetched into the cache while this row is summed, a line per row at each
+// step, so that the next row does not wait for memory.
+struct Ahead {
+    static constexpr int Max = 8;
+    const std::uint8_t* rows[Max];
+    int n = 0;
+    Ahead(const Job& job, int r) {
+        if (r + 1 >= job.v.count) return;
+        const std::size_t at = static_cast<std::size_t>(r);
+        const int from = std::max(job.v.first[at] + job.v.taps[at], job.v.first[at + 1]);
+        const int to = std::min(job.v.first[at + 1] + job.v.taps[at + 1], from + Max);
+        for (int y = from; y < to; ++y) rows[n++] = job.SourceRow(y);
+    }
+    ORV_SIMD_INLINE void Fetch(std::size_t byte) const {
+        for (int k = 0; k < n; ++k) __builtin_prefetch(rows[k] + byte);
+    }
+};
+
+// The weights of tap j of a group, one per lane, on every channel of its lane.
 template <int N>
-ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r) {
+ORV_SIMD_INLINE simd::F32<N> LaneWeights(const float* w) {
+    using F = simd::F32<N>;
+    if constexpr (N == 16) {
+        return F{} + w[0];
+    } else {
+        simd::I32<N> index;
+        for (int i = 0; i < N / 4; ++i) index[i] = i / 4;
+        return __builtin_shuffle(simd::Load<F>(w), index);
+    }
+}
+
+// The horizontal pass of the float path with M taps (0: as many as the plan
+// has), FloatLanes outputs at a time, into out, or tail for the last group
+// when it reaches past the last output.
+template <int N, int M>
+ORV_SIMD_INLINE void FloatAcross(const Job& job, const float* col, std::uint32_t* out, std::uint32_t* tail) {
+    using F = simd::F32<N>;
+    constexpr int P = FloatLanes<N>;
+    const int m = M > 0 ? M : job.h.maxTaps;
+    const FloatPlan& fp = job.fp;
+    const int* offsets = fp.offset.data();
+    const float* weights = fp.weight.data();
+    for (int g = 0; g < fp.groups; ++g) {
+        const int* offset = offsets + static_cast<std::size_t>(g) * P;
+        const float* w = weights + static_cast<std::size_t>(g) * m * P;
+        F acc{};
+#pragma GCC unroll 8
+        for (int j = 0; j < m; ++j) acc = acc + LaneWeights<N>(w + j * P) * Gather<N>(col, offset, 4 * j);
+        StoreStraight<N>(acc, reinterpret_cast<std::uint8_t*>((g < fp.tail ? out : tail) + static_cast<std::size_t>(g) * P));
+    }
+}
+
+// One output row on floats into out (tail for the last group, see FloatAcross).
+template <int N>
+ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r, const Ahead& ahead, std::uint32_t* out) {
     using F = simd::F32<N>;
     constexpr int P = FloatLanes<N>;
     const int span = job.Span();
@@ -388,7 +494,25 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r) {
             std::fill_n(col, len, 0.0f);
             i = len;
         }
-        for (; i + N / 4 <= len; i += N / 4) {
+        constexpr int V = N / 4;  // floats per vector
+        for (; i + 4 * V <= len; i += 4 * V) {
+            F a0 = weights[0] * simd::Load<F>(rows[0] + i), a1 = weights[0] * simd::Load<F>(rows[0] + i + V);
+            F a2 = weights[0] * simd::Load<F>(rows[0] + i + 2 * V), a3 = weights[0] * simd::Load<F>(rows[0] + i + 3 * V);
+            for (int k = 1; k < n; ++k) {
+                const float w = weights[k];
+                const float* rk = rows[k] + i;
+                a0 = a0 + w * simd::Load<F>(rk);
+                a1 = a1 + w * simd::Load<F>(rk + V);
+                a2 = a2 + w * simd::Load<F>(rk + 2 * V);
+                a3 = a3 + w * simd::Load<F>(rk + 3 * V);
+            }
+            simd::Store(col + i, a0);
+            simd::Store(col + i + V, a1);
+            simd::Store(col + i + 2 * V, a2);
+            simd::Store(col + i + 3 * V, a3);
+            ahead.Fetch(static_cast<std::size_t>(i));  // a float per byte of the source
+        }
+        for (; i + V <= len; i += V) {
             F acc = weights[0] * simd::Load<F>(rows[0] + i);
             for (int k = 1; k < n; ++k) acc = acc + weights[k] * simd::Load<F>(rows[k] + i);
             simd::Store(col + i, acc);
@@ -407,11 +531,25 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r) {
         } else {
             const std::uint8_t* row0 = job.SourceRow(first + k0);
             int x = 0;
-            for (; x + P <= span; x += P) {
-                F acc = wv[k0] * Premultiplied<N>(row0 + 4 * x);
-                for (int k = k0 + 1; k < taps; ++k)
-                    if (wv[k] != 0.0f) acc = acc + wv[k] * Premultiplied<N>(job.SourceRow(first + k) + 4 * x);
-                simd::Store(col + 4 * x, acc);
+            for (; x + 4 * P <= span; x += 4 * P) {
+                const simd::U32<N> b0 = simd::Load<simd::U32<N>>(row0 + 4 * x);
+                F a0 = wv[k0] * Premultiplied<N, 0>(b0), a1 = wv[k0] * Premultiplied<N, 1>(b0);
+                F a2 = wv[k0] * Premultiplied<N, 2>(b0), a3 = wv[k0] * Premultiplied<N, 3>(b0);
+                for (int k = k0 + 1; k < taps; ++k) {
+                    const float w = wv[k];
+                    if (w == 0.0f) continue;
+                    const simd::U32<N> b = simd::Load<simd::U32<N>>(job.SourceRow(first + k) + 4 * x);
+                    a0 = a0 + w * Premultiplied<N, 0>(b);
+                    a1 = a1 + w * Premultiplied<N, 1>(b);
+                    a2 = a2 + w * Premultiplied<N, 2>(b);
+                    a3 = a3 + w * Premultiplied<N, 3>(b);
+                }
+                float* o = col + 4 * x;
+                simd::Store(o, a0);
+                simd::Store(o + N / 4, a1);
+                simd::Store(o + N / 2, a2);
+                simd::Store(o + 3 * N / 4, a3);
+                ahead.Fetch(static_cast<std::size_t>(4 * x));
             }
             for (; x < span; ++x) {
                 float acc[4], p[4];
@@ -426,56 +564,129 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r) {
             }
         }
     }
-    // Across, FloatLanes outputs at a time.
-    const int mh = job.h.maxTaps;
-    const FloatPlan& fp = job.fp;
-    auto* out = reinterpret_cast<std::uint8_t*>(s.out.get());
-    for (int g = 0; g < fp.groups; ++g) {
-        const int* offset = fp.offset.data() + static_cast<std::size_t>(g) * P;
-        const float* w = fp.weight.data() + static_cast<std::size_t>(g) * mh * P * 4;
-        F acc{};
-        for (int j = 0; j < mh; ++j) acc = acc + simd::Load<F>(w + j * P * 4) * Gather<N>(col, offset, 4 * j);
-        StoreStraight<N>(acc, out + static_cast<std::size_t>(g) * P * 4);
+    switch (job.h.maxTaps) {
+        case 1: FloatAcross<N, 1>(job, col, out, s.out.get()); break;
+        case 2: FloatAcross<N, 2>(job, col, out, s.out.get()); break;
+        case 3: FloatAcross<N, 3>(job, col, out, s.out.get()); break;
+        case 4: FloatAcross<N, 4>(job, col, out, s.out.get()); break;
+        case 5: FloatAcross<N, 5>(job, col, out, s.out.get()); break;
+        case 6: FloatAcross<N, 6>(job, col, out, s.out.get()); break;
+        case 7: FloatAcross<N, 7>(job, col, out, s.out.get()); break;
+        case 8: FloatAcross<N, 8>(job, col, out, s.out.get()); break;
+        default: FloatAcross<N, 0>(job, col, out, s.out.get()); break;
     }
 }
 
-// One output row in integers into s.out; false (nothing written) when a
-// pixel it reads is not opaque.
+// Bytes interleaved with zeros: 16-bit lanes of the bytes from Offset on.
+template <int Offset, int Zero, class V, std::size_t... I>
+ORV_SIMD_INLINE auto Interleave(const V& bytes, std::index_sequence<I...>) {
+    return __builtin_shufflevector(bytes, V{}, (I % 2 ? Zero : Offset + static_cast<int>(I / 2))...);
+}
+
+// N bytes at p as 16-bit lanes, the first half in lo, the second in hi.
+// (Written so that the compiler finds its widening loads.)
 template <int N>
-ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r) {
+ORV_SIMD_INLINE void Widen(const std::uint8_t* p, simd::U16<N>& lo, simd::U16<N>& hi) {
+    using H = simd::U16<N>;
+    if constexpr (N == 16) {
+        const simd::U8<16> b = simd::Load<simd::U8<16>>(p);
+        lo = reinterpret_cast<H>(Interleave<0, 16>(b, std::make_index_sequence<16>()));
+        hi = reinterpret_cast<H>(Interleave<8, 16>(b, std::make_index_sequence<16>()));
+    } else {
+        using B = simd::U8<N / 2>;
+        lo = reinterpret_cast<H>(Interleave<0, N / 2>(simd::Load<B>(p), std::make_index_sequence<N>()));
+        hi = reinterpret_cast<H>(Interleave<0, N / 2>(simd::Load<B>(p + N / 2), std::make_index_sequence<N>()));
+    }
+}
+
+// The vertical pass of the integer path with T taps: the rows' bytes times
+// their weights into col, and the AND of every 16-bit lane read.
+template <int N, int T>
+ORV_SIMD_INLINE simd::U16<N> IntDown(const std::uint8_t* const* rows, const std::uint16_t* weights, std::uint16_t* col,
+                                    int len, const Ahead& ahead) {
+    using H = simd::U16<N>;
+    H all = H{} + 0xFF;
+    for (int i = 0; i + N <= len; i += N) {
+        H lo, hi;
+        Widen<N>(rows[0] + i, lo, hi);
+        H acc0 = lo * weights[0], acc1 = hi * weights[0];
+        all &= lo & hi;
+#pragma GCC unroll 8
+        for (int k = 1; k < T; ++k) {
+            Widen<N>(rows[k] + i, lo, hi);
+            acc0 += lo * weights[k];
+            acc1 += hi * weights[k];
+            all &= lo & hi;
+        }
+        simd::Store(col + i, acc0);
+        simd::Store(col + i + N / 2, acc1);
+        ahead.Fetch(static_cast<std::size_t>(i));
+    }
+    return all;
+}
+
+// The horizontal pass of the integer path with M taps: each block's window
+// as two vectors, each tap's lanes picked from it, weighted and summed,
+// rounded and shifted back to bytes. Blocks whose vector reaches past the
+// last output go to tail instead of out.
+template <int N, int M>
+ORV_SIMD_INLINE void IntAcross(const IntPlan& ip, const std::uint16_t* col, int shift, std::uint32_t* out,
+                               std::uint32_t* tail) {
     using H = simd::U16<N>;
     using B = simd::U8<N / 2>;
     using Q = U64<N>;
     constexpr int L = IntLanes<N>;
+    const int* outs = ip.out.data();
+    const int* bases = ip.base.data();
+    const int* sets = ip.set.data();
+    const std::uint64_t* indexes = ip.index.data();
+    const std::uint16_t* weights = ip.weight.data();
+    const std::uint16_t half = static_cast<std::uint16_t>(shift > 0 ? 1u << (shift - 1) : 0u);
+    const H round = H{} + half;
+    const int blocks = static_cast<int>(ip.out.size());
+    for (int b = 0; b < blocks; ++b) {
+        const std::uint16_t* window = col + static_cast<std::size_t>(bases[b]) * 4;
+        const Q t0 = simd::Load<Q>(window), t1 = simd::Load<Q>(window + 4 * L);
+        const std::size_t set = static_cast<std::size_t>(sets[b]) * M * L;
+        const std::uint64_t* index = indexes + set;
+        const std::uint16_t* w = weights + set * 4;
+        H acc = simd::Load<H>(w) * reinterpret_cast<H>(__builtin_shuffle(t0, t1, simd::Load<Q>(index)));
+#pragma GCC unroll 8
+        for (int j = 1; j < M; ++j)
+            acc += simd::Load<H>(w + j * L * 4) * reinterpret_cast<H>(__builtin_shuffle(t0, t1, simd::Load<Q>(index + j * L)));
+        acc = (acc + round) >> shift;
+        simd::Store((b < ip.tail ? out : tail) + outs[b], __builtin_convertvector(acc, B));
+    }
+}
+
+// One output row in integers into out (tail for the last blocks, see
+// IntAcross); false, with nothing written, when a pixel it reads is not
+// opaque.
+template <int N>
+ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r, const Ahead& ahead, std::uint32_t* out) {
     const int span = job.Span();
     const int m = job.v.maxTaps;
     const int first = job.v.first[static_cast<std::size_t>(r)], taps = job.v.taps[static_cast<std::size_t>(r)];
-    const std::uint16_t* wv = job.v.fixed.data() + static_cast<std::size_t>(r) * m;
+    const std::uint16_t* weights = job.v.fixed.data() + static_cast<std::size_t>(r) * m;
     constexpr int MaxRows = 8;
     const std::uint8_t* rows[MaxRows];
-    std::uint16_t weights[MaxRows];
-    for (int k = 0; k < taps; ++k) {
-        rows[k] = job.SourceRow(first + k);
-        weights[k] = wv[k];
-    }
+    for (int k = 0; k < taps; ++k) rows[k] = job.SourceRow(first + k);
     std::uint16_t* col = s.col16.get();
     const int len = span * 4;
-    B all = B{} + 0xFF;
-    int i = 0;
-    for (; i + N / 2 <= len; i += N / 2) {
-        const B b0 = simd::Load<B>(rows[0] + i);
-        H acc = __builtin_convertvector(b0, H) * weights[0];
-        all &= b0;
-        for (int k = 1; k < taps; ++k) {
-            const B b = simd::Load<B>(rows[k] + i);
-            acc += __builtin_convertvector(b, H) * weights[k];
-            all &= b;
-        }
-        simd::Store(col + i, acc);
+    simd::U16<N> all;
+    switch (taps) {
+        case 1: all = IntDown<N, 1>(rows, weights, col, len, ahead); break;
+        case 2: all = IntDown<N, 2>(rows, weights, col, len, ahead); break;
+        case 3: all = IntDown<N, 3>(rows, weights, col, len, ahead); break;
+        case 4: all = IntDown<N, 4>(rows, weights, col, len, ahead); break;
+        case 5: all = IntDown<N, 5>(rows, weights, col, len, ahead); break;
+        case 6: all = IntDown<N, 6>(rows, weights, col, len, ahead); break;
+        case 7: all = IntDown<N, 7>(rows, weights, col, len, ahead); break;
+        default: all = IntDown<N, 8>(rows, weights, col, len, ahead); break;
     }
     std::uint32_t alpha = 0xFF;
     for (int l = 3; l < N / 2; l += 4) alpha &= all[l];
-    for (; i < len; ++i) {
+    for (int i = len / N * N; i < len; ++i) {
         std::uint32_t acc = 0;
         for (int k = 0; k < taps; ++k) {
             acc += static_cast<std::uint32_t>(rows[k][i]) * weights[k];
@@ -484,23 +695,17 @@ ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r) {
         col[i] = static_cast<std::uint16_t>(acc);
     }
     if (alpha != 0xFF) return false;
-    const int mh = job.h.maxTaps;
-    const IntPlan& ip = job.ip;
-    const std::uint16_t round = job.intShift > 0 ? static_cast<std::uint16_t>(1u << (job.intShift - 1)) : 0;
-    auto* out = s.out.get();
-    const std::size_t blocks = ip.out.size();
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::uint16_t* window = col + static_cast<std::size_t>(ip.base[b]) * 4;
-        const Q t0 = simd::Load<Q>(window), t1 = simd::Load<Q>(window + 4 * L);
-        const std::uint64_t* index = ip.index.data() + b * mh * L;
-        const std::uint16_t* w = ip.weight.data() + b * mh * L * 4;
-        H acc{};
-        for (int j = 0; j < mh; ++j) {
-            const Q picked = __builtin_shuffle(t0, t1, simd::Load<Q>(index + j * L));
-            acc += simd::Load<H>(w + j * L * 4) * reinterpret_cast<H>(picked);
-        }
-        acc = (acc + round) >> job.intShift;
-        simd::Store(out + ip.out[b], __builtin_convertvector(acc, B));
+    const int shift = job.intShift;
+    std::uint32_t* tail = s.out.get();
+    switch (job.h.maxTaps) {
+        case 1: IntAcross<N, 1>(job.ip, col, shift, out, tail); break;
+        case 2: IntAcross<N, 2>(job.ip, col, shift, out, tail); break;
+        case 3: IntAcross<N, 3>(job.ip, col, shift, out, tail); break;
+        case 4: IntAcross<N, 4>(job.ip, col, shift, out, tail); break;
+        case 5: IntAcross<N, 5>(job.ip, col, shift, out, tail); break;
+        case 6: IntAcross<N, 6>(job.ip, col, shift, out, tail); break;
+        case 7: IntAcross<N, 7>(job.ip, col, shift, out, tail); break;
+        default: IntAcross<N, 8>(job.ip, col, shift, out, tail); break;
     }
     return true;
 }
@@ -539,22 +744,29 @@ ORV_SIMD_INLINE void Rows(const Job& job, Scratch& s, int r0, int r1) {
     bool integers = job.intPath;
     Bitmap& target = *job.target;
     const int count = job.h.count;
+    std::uint32_t* buffer = s.out.get();
     for (int r = r0; r < r1; ++r) {
-        // A row that is not opaque needs the floats, and its neighbours most likely too.
-        if (!integers || !IntRow<N>(job, s, r)) {
-            integers = false;
-            FloatRow<N>(job, s, r);
-        }
         std::uint8_t* row = target.Bits() + static_cast<std::size_t>(job.y0 + r) * target.Stride();
+        // A plain store goes straight into the target row, all but the last
+        // vectors of the row, which reach past it.
+        std::uint32_t* direct = job.sink == Sink::Store ? reinterpret_cast<std::uint32_t*>(row) + job.x0 : buffer;
+        const Ahead ahead(job, r);
+        int from = static_cast<std::size_t>(job.ip.tail) < job.ip.out.size() ? job.ip.out[static_cast<std::size_t>(job.ip.tail)] : count;
+        // A row that is not opaque needs the floats, and its neighbours most likely too.
+        if (!integers || !IntRow<N>(job, s, r, ahead, direct)) {
+            integers = false;
+            FloatRow<N>(job, s, r, ahead, direct);
+            from = job.fp.tail * FloatLanes<N>;
+        }
         switch (job.sink) {
             case Sink::Store:
-                std::memcpy(row + static_cast<std::size_t>(job.x0) * 4, s.out.get(), static_cast<std::size_t>(count) * 4);
+                if (from < count) std::memcpy(direct + from, buffer + from, static_cast<std::size_t>(count - from) * 4);
                 break;
             case Sink::BlendArgb:
-                BlendRow(s.out.get(), reinterpret_cast<std::uint32_t*>(row) + job.x0, count);
+                BlendRow(buffer, reinterpret_cast<std::uint32_t*>(row) + job.x0, count);
                 break;
             case Sink::BlendRgb:
-                BlendRgbRow<N>(s.out.get(), row + static_cast<std::size_t>(job.x0) * 3, count);
+                BlendRgbRow<N>(buffer, row + static_cast<std::size_t>(job.x0) * 3, count);
                 break;
         }
     }
