@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,65 +54,138 @@ struct AxisTaps {
 
 constexpr int MaxShift = 8;
 
-AxisTaps BuildAxis(int srcSize, int dstSize, int dstOffset, int count) {
+// floor and ceil of values that a 64-bit integer holds, exactly as the
+// library's (both are whole numbers beyond 2^52), without its calls.
+inline double Floor(double x) {
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t > x ? t - 1.0 : t;
+}
+inline double Ceil(double x) {
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t < x ? t + 1.0 : t;
+}
+
+// The smallest s for which v x 2^s is a whole number (MaxShift + 1 when
+// there is none that small): a float is m x 2^(e - 150) with a 24-bit m.
+inline int WholeShift(float v) {
+    if (v == 0.0f) return 0;
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 0xFF);
+    if (e == 0 || e == 0xFF) return MaxShift + 1;  // subnormal, infinite or NaN: never
+    const std::uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    return std::clamp(150 - e - __builtin_ctz(m), 0, MaxShift + 1);
+}
+
+// What the taps of a range of output coordinates are made from, and what
+// the range found out about them.
+struct AxisArgs {
+    int srcSize, dstOffset;
+    double scale, support;
+    std::size_t bound;  // the stride of wide
+    int* first;
+    int* taps;
+    float* wide;
+};
+struct Extent {
+    int lo, hi, maxTaps, shift;
+};
+
+// The taps of outputs i0..i1-1. The weights are the double-precision steps
+// below, tap by tap as written; the vectors only do several taps' divisions
+// at once, and the sum runs in tap order.
+template <int N>
+ORV_SIMD_INLINE void AxisRange(const AxisArgs& a, int i0, int i1, double* w, Extent& part) {
+    using D = simd::F64<N>;
+    constexpr int Lanes = N / 8;
+    D step;
+    for (int k = 0; k < Lanes; ++k) step[k] = k;
+    for (int i = i0; i < i1; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const double centre = (a.dstOffset + i + 0.5) / a.scale - 0.5;
+        const int lo = static_cast<int>(Floor(centre - a.support)) + 1;
+        const int hi = static_cast<int>(Ceil(centre + a.support)) - 1;
+        const int first = std::clamp(lo, 0, a.srcSize - 1), last = std::clamp(hi, 0, a.srcSize - 1);
+        a.first[at] = first;
+        a.taps[at] = last - first + 1;
+        part.maxTaps = std::max(part.maxTaps, last - first + 1);
+        part.lo = std::min(part.lo, first);
+        part.hi = std::max(part.hi, last + 1);
+        const int n = hi - lo + 1;
+        for (int k = 0; k < n; k += Lanes) {
+            const D d = (static_cast<double>(lo + k) + step) - centre;  // s - centre, s = lo + k + lane
+            const D v = 1.0 - (d < 0 ? -d : d) / a.support;
+            simd::Store(w + k, v > 0 ? v : D{});
+        }
+        double total = 0;
+        for (int k = 0; k < n; ++k) total += w[k];
+        // Taps outside the source fold onto the edge pixel, in tap order.
+        float* row = a.wide + at * a.bound;
+        if (lo >= 0 && hi < a.srcSize) {
+            for (int k = 0; k < n; k += Lanes) {
+                const D q = simd::Load<D>(w + k) / total;
+                for (int l = 0; l < Lanes && k + l < n; ++l) row[k + l] = static_cast<float>(q[l]);
+            }
+        } else {
+            for (int s = lo; s <= hi; ++s) {
+                const int c = std::clamp(s, 0, a.srcSize - 1);
+                row[c - first] += static_cast<float>(w[s - lo] / total);
+            }
+        }
+        for (int k = 0; k <= last - first; ++k) part.shift = std::max(part.shift, WholeShift(row[k]));
+    }
+}
+
+ORV_SIMD_TARGET_AVX512 void AxisRangeAvx512(const AxisArgs& a, int i0, int i1, double* w, Extent& part) {
+    AxisRange<64>(a, i0, i1, w, part);
+}
+ORV_SIMD_TARGET_AVX2 void AxisRangeAvx2(const AxisArgs& a, int i0, int i1, double* w, Extent& part) {
+    AxisRange<32>(a, i0, i1, w, part);
+}
+void AxisRangeBase(const AxisArgs& a, int i0, int i1, double* w, Extent& part) { AxisRange<16>(a, i0, i1, w, part); }
+
+AxisTaps BuildAxis(int srcSize, int dstSize, int dstOffset, int count, simd::Level level) {
     AxisTaps t;
     t.count = count;
     t.first.resize(static_cast<std::size_t>(count));
     t.taps.resize(static_cast<std::size_t>(count));
     const double scale = static_cast<double>(dstSize) / srcSize;
     const double support = scale >= 1.0 ? 1.0 : 1.0 / scale;
-    auto span = [&](int i, double* centre, int* lo, int* hi) {
-        *centre = (dstOffset + i + 0.5) / scale - 0.5;
-        *lo = static_cast<int>(std::floor(*centre - support)) + 1;
-        *hi = static_cast<int>(std::ceil(*centre + support)) - 1;
-    };
-    t.lo = srcSize;
-    t.hi = 0;
-    for (int i = 0; i < count; ++i) {
-        double centre;
-        int lo, hi;
-        span(i, &centre, &lo, &hi);
-        const int first = std::clamp(lo, 0, srcSize - 1), last = std::clamp(hi, 0, srcSize - 1);
-        t.first[static_cast<std::size_t>(i)] = first;
-        t.taps[static_cast<std::size_t>(i)] = last - first + 1;
-        t.maxTaps = std::max(t.maxTaps, last - first + 1);
-        t.lo = std::min(t.lo, first);
-        t.hi = std::max(t.hi, last + 1);
-    }
+    // No output has more than 2 x support + 1 taps before the edges fold
+    // them: the weights are made at that stride, on every core (two double
+    // divisions a tap), and packed to the widest output's after.
+    const std::size_t bound = static_cast<std::size_t>(2.0 * support) + 2;
+    std::vector<float> wide(static_cast<std::size_t>(count) * bound, 0.0f);
+    const AxisArgs args{srcSize, dstOffset, scale, support, bound, t.first.data(), t.taps.data(), wide.data()};
+    std::mutex extentLock;
+    Extent all{srcSize, 0, 1, 0};
+    ParallelRows(count, [&](int i0, int i1) {
+        std::vector<double> w(bound + 8);
+        Extent part{srcSize, 0, 1, 0};
+        switch (level) {
+            case simd::Level::Avx512: AxisRangeAvx512(args, i0, i1, w.data(), part); break;
+            case simd::Level::Avx2: AxisRangeAvx2(args, i0, i1, w.data(), part); break;
+            default: AxisRangeBase(args, i0, i1, w.data(), part); break;
+        }
+        const std::lock_guard<std::mutex> hold(extentLock);
+        all = {std::min(all.lo, part.lo), std::max(all.hi, part.hi), std::max(all.maxTaps, part.maxTaps),
+               std::max(all.shift, part.shift)};
+    }, 512);
+    t.lo = all.lo;
+    t.hi = all.hi;
+    t.maxTaps = all.maxTaps;
     const std::size_t stride = static_cast<std::size_t>(t.maxTaps);
-    t.weights.assign(static_cast<std::size_t>(count) * stride, 0.0f);
-    std::vector<double> w;
-    for (int i = 0; i < count; ++i) {
-        double centre;
-        int lo, hi;
-        span(i, &centre, &lo, &hi);
-        w.clear();
-        double total = 0;
-        for (int s = lo; s <= hi; ++s) {
-            const double v = 1.0 - std::abs(s - centre) / support;
-            w.push_back(v > 0 ? v : 0);
-            total += w.back();
-        }
-        // Taps outside the source fold onto the edge pixel, in tap order.
-        float* row = t.weights.data() + static_cast<std::size_t>(i) * stride;
-        const int first = t.first[static_cast<std::size_t>(i)];
-        for (int s = lo; s <= hi; ++s) {
-            const int c = std::clamp(s, 0, srcSize - 1);
-            row[c - first] += static_cast<float>(w[static_cast<std::size_t>(s - lo)] / total);
-        }
-    }
-    // The smallest power of two that makes every weight whole, if it is small.
-    int shift = 0;
-    for (const float v : t.weights) {
-        while (shift <= MaxShift && std::ldexp(v, shift) != std::floor(std::ldexp(v, shift))) ++shift;
-        if (shift > MaxShift) return t;
-    }
+    t.weights.resize(static_cast<std::size_t>(count) * stride);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+        std::copy_n(wide.data() + i * bound, stride, t.weights.data() + i * stride);
+    if (all.shift > MaxShift) return t;
+    const int shift = all.shift;
     t.fixed.resize(t.weights.size());
     for (int i = 0; i < count; ++i) {
         long sum = 0;
         for (std::size_t k = 0; k < stride; ++k) {
             const std::size_t at = static_cast<std::size_t>(i) * stride + k;
-            t.fixed[at] = static_cast<std::uint16_t>(std::ldexp(t.weights[at], shift));
+            t.fixed[at] = static_cast<std::uint16_t>(t.weights[at] * static_cast<float>(1u << shift));
             sum += t.fixed[at];
         }
         if (sum != (1L << shift)) {
@@ -223,6 +297,54 @@ FloatPlan BuildFloatPlan(const AxisTaps& h, int lanes) {
     return p;
 }
 
+// ---------------------------------------------------------------- the axes, kept
+
+int VectorBytes(simd::Level level) {
+    return level == simd::Level::Avx512 ? 64 : (level == simd::Level::Avx2 ? 32 : 16);
+}
+
+// One axis ready for the rows: its taps and, across, the plans of both
+// horizontal passes for one vector width.
+struct Axis {
+    AxisTaps taps;
+    IntPlan ip;    // across, when the weights allow the integers
+    FloatPlan fp;  // across
+};
+
+struct AxisKey {
+    int srcSize = 0, dstSize = 0, dstOffset = 0, count = 0;
+    simd::Level level = simd::Level::Base;
+    bool across = false;
+    friend bool operator==(const AxisKey&, const AxisKey&) = default;
+};
+
+// A view drawn again at the same zoom, or every image of a batch scaled to
+// the same size, asks for the same axes again: the last few made are kept
+// (the taps cost two double divisions each, as much as the rows of a small
+// drawing).
+std::shared_ptr<const Axis> GetAxis(const AxisKey& key) {
+    constexpr int Kept = 4;
+    static std::mutex lock;
+    static std::pair<AxisKey, std::shared_ptr<const Axis>> kept[Kept];
+    static int next = 0;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        for (const auto& [k, axis] : kept)
+            if (axis && k == key) return axis;
+    }
+    auto axis = std::make_shared<Axis>();
+    axis->taps = BuildAxis(key.srcSize, key.dstSize, key.dstOffset, key.count, key.level);
+    if (key.across) {
+        const int n = VectorBytes(key.level);
+        axis->fp = BuildFloatPlan(axis->taps, n / 16);
+        if (axis->taps.shift >= 0) axis->ip = BuildIntPlan(axis->taps, n / 8);
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    kept[next] = {key, axis};
+    next = (next + 1) % Kept;
+    return axis;
+}
+
 // ---------------------------------------------------------------- the job
 
 enum class Sink { Store, BlendArgb, BlendRgb };
@@ -230,26 +352,29 @@ enum class Sink { Store, BlendArgb, BlendRgb };
 struct Job {
     const std::uint8_t* src = nullptr;  // ARGB32 rows
     std::size_t srcStride = 0;
-    AxisTaps h, v;
+    std::shared_ptr<const Axis> across, down;
+    const AxisTaps* h = nullptr;
+    const AxisTaps* v = nullptr;
+    const IntPlan* ip = nullptr;
+    const FloatPlan* fp = nullptr;
     simd::Level level = simd::Level::Base;
     bool intPath = false;
     int intShift = 0;
-    IntPlan ip;
-    FloatPlan fp;
     int slots = 0;  // premultiplied rows kept while later rows need them; 0: made again per use
     Bitmap* target = nullptr;
     int x0 = 0, y0 = 0;
     Sink sink = Sink::Store;
 
-    int Span() const { return h.hi - h.lo; }
+    int Span() const { return h->hi - h->lo; }
     const std::uint8_t* SourceRow(int y) const {
-        return src + static_cast<std::size_t>(y) * srcStride + static_cast<std::size_t>(h.lo) * 4;
+        return src + static_cast<std::size_t>(y) * srcStride + static_cast<std::size_t>(h->lo) * 4;
     }
 };
 
 // What one job of rows works in. Columns past the span are zero and stay so:
 // padded taps read them with weight 0.
 struct Scratch {
+    bool HasFloats() const { return col != nullptr; }
     std::unique_ptr<std::uint16_t[]> col16;  // (span + 2 lanes) x 4
     std::unique_ptr<float[]> col;            // (span + maxTaps) x 4
     std::unique_ptr<float[]> ring;           // slots x span x 4
@@ -257,22 +382,30 @@ struct Scratch {
     std::unique_ptr<std::uint32_t[]> out;    // count + lanes
 };
 
-Scratch MakeScratch(const Job& job) {
-    Scratch s;
+void AddFloats(Scratch& s, const Job& job) {
     const std::size_t span = static_cast<std::size_t>(job.Span());
-    if (job.intPath) {
-        const std::size_t n = (span + 2 * static_cast<std::size_t>(job.ip.lanes)) * 4;
-        s.col16.reset(new std::uint16_t[n]);
-        std::fill_n(s.col16.get() + span * 4, n - span * 4, std::uint16_t{0});
-    }
-    const std::size_t n = (span + static_cast<std::size_t>(job.h.maxTaps)) * 4;
-    s.col.reset(new float[n]);
-    std::fill_n(s.col.get() + span * 4, n - span * 4, 0.0f);
+    const std::size_t n = (span + static_cast<std::size_t>(job.h->maxTaps)) * 4;
+    std::unique_ptr<float[]> col(new float[n]);
+    std::fill_n(col.get() + span * 4, n - span * 4, 0.0f);
     if (job.slots > 0) {
         s.ring.reset(new float[static_cast<std::size_t>(job.slots) * span * 4]);
         s.ringRow.reset(new int[static_cast<std::size_t>(job.slots)]);
     }
-    s.out.reset(new std::uint32_t[static_cast<std::size_t>(job.h.count) + 64]);
+    s.col = std::move(col);  // last: HasFloats only once everything is there
+}
+
+// The buffers of the integer path and the output row; the float path's
+// when floats is set (or there is no integer path).
+Scratch MakeScratch(const Job& job, bool floats) {
+    Scratch s;
+    const std::size_t span = static_cast<std::size_t>(job.Span());
+    if (job.intPath) {
+        const std::size_t n = (span + 2 * static_cast<std::size_t>(job.ip->lanes)) * 4;
+        s.col16.reset(new std::uint16_t[n]);
+        std::fill_n(s.col16.get() + span * 4, n - span * 4, std::uint16_t{0});
+    }
+    s.out.reset(new std::uint32_t[static_cast<std::size_t>(job.h->count) + 64]);
+    if (floats || !job.intPath) AddFloats(s, job);
     return s;
 }
 
@@ -416,10 +549,10 @@ struct Ahead {
     const std::uint8_t* rows[Max];
     int n = 0;
     Ahead(const Job& job, int r) {
-        if (r + 1 >= job.v.count) return;
+        if (r + 1 >= job.v->count) return;
         const std::size_t at = static_cast<std::size_t>(r);
-        const int from = std::max(job.v.first[at] + job.v.taps[at], job.v.first[at + 1]);
-        const int to = std::min(job.v.first[at + 1] + job.v.taps[at + 1], from + Max);
+        const int from = std::max(job.v->first[at] + job.v->taps[at], job.v->first[at + 1]);
+        const int to = std::min(job.v->first[at + 1] + job.v->taps[at + 1], from + Max);
         for (int y = from; y < to; ++y) rows[n++] = job.SourceRow(y);
     }
     ORV_SIMD_INLINE void Fetch(std::size_t byte) const {
@@ -447,8 +580,8 @@ template <int N, int M>
 ORV_SIMD_INLINE void FloatAcross(const Job& job, const float* col, std::uint32_t* out, std::uint32_t* tail) {
     using F = simd::F32<N>;
     constexpr int P = FloatLanes<N>;
-    const int m = M > 0 ? M : job.h.maxTaps;
-    const FloatPlan& fp = job.fp;
+    const int m = M > 0 ? M : job.h->maxTaps;
+    const FloatPlan& fp = *job.fp;
     const int* offsets = fp.offset.data();
     const float* weights = fp.weight.data();
     for (int g = 0; g < fp.groups; ++g) {
@@ -467,9 +600,9 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r, const Ahead& ah
     using F = simd::F32<N>;
     constexpr int P = FloatLanes<N>;
     const int span = job.Span();
-    const int m = job.v.maxTaps;
-    const int first = job.v.first[static_cast<std::size_t>(r)], taps = job.v.taps[static_cast<std::size_t>(r)];
-    const float* wv = job.v.weights.data() + static_cast<std::size_t>(r) * m;
+    const int m = job.v->maxTaps;
+    const int first = job.v->first[static_cast<std::size_t>(r)], taps = job.v->taps[static_cast<std::size_t>(r)];
+    const float* wv = job.v->weights.data() + static_cast<std::size_t>(r) * m;
     float* col = s.col.get();
     if (job.slots > 0) {
         // The rows' premultiplied values, kept in a ring while later output rows need them.
@@ -564,7 +697,7 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r, const Ahead& ah
             }
         }
     }
-    switch (job.h.maxTaps) {
+    switch (job.h->maxTaps) {
         case 1: FloatAcross<N, 1>(job, col, out, s.out.get()); break;
         case 2: FloatAcross<N, 2>(job, col, out, s.out.get()); break;
         case 3: FloatAcross<N, 3>(job, col, out, s.out.get()); break;
@@ -665,9 +798,9 @@ ORV_SIMD_INLINE void IntAcross(const IntPlan& ip, const std::uint16_t* col, int 
 template <int N>
 ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r, const Ahead& ahead, std::uint32_t* out) {
     const int span = job.Span();
-    const int m = job.v.maxTaps;
-    const int first = job.v.first[static_cast<std::size_t>(r)], taps = job.v.taps[static_cast<std::size_t>(r)];
-    const std::uint16_t* weights = job.v.fixed.data() + static_cast<std::size_t>(r) * m;
+    const int m = job.v->maxTaps;
+    const int first = job.v->first[static_cast<std::size_t>(r)], taps = job.v->taps[static_cast<std::size_t>(r)];
+    const std::uint16_t* weights = job.v->fixed.data() + static_cast<std::size_t>(r) * m;
     constexpr int MaxRows = 8;
     const std::uint8_t* rows[MaxRows];
     for (int k = 0; k < taps; ++k) rows[k] = job.SourceRow(first + k);
@@ -697,15 +830,15 @@ ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r, const Ahead& ahea
     if (alpha != 0xFF) return false;
     const int shift = job.intShift;
     std::uint32_t* tail = s.out.get();
-    switch (job.h.maxTaps) {
-        case 1: IntAcross<N, 1>(job.ip, col, shift, out, tail); break;
-        case 2: IntAcross<N, 2>(job.ip, col, shift, out, tail); break;
-        case 3: IntAcross<N, 3>(job.ip, col, shift, out, tail); break;
-        case 4: IntAcross<N, 4>(job.ip, col, shift, out, tail); break;
-        case 5: IntAcross<N, 5>(job.ip, col, shift, out, tail); break;
-        case 6: IntAcross<N, 6>(job.ip, col, shift, out, tail); break;
-        case 7: IntAcross<N, 7>(job.ip, col, shift, out, tail); break;
-        default: IntAcross<N, 8>(job.ip, col, shift, out, tail); break;
+    switch (job.h->maxTaps) {
+        case 1: IntAcross<N, 1>(*job.ip, col, shift, out, tail); break;
+        case 2: IntAcross<N, 2>(*job.ip, col, shift, out, tail); break;
+        case 3: IntAcross<N, 3>(*job.ip, col, shift, out, tail); break;
+        case 4: IntAcross<N, 4>(*job.ip, col, shift, out, tail); break;
+        case 5: IntAcross<N, 5>(*job.ip, col, shift, out, tail); break;
+        case 6: IntAcross<N, 6>(*job.ip, col, shift, out, tail); break;
+        case 7: IntAcross<N, 7>(*job.ip, col, shift, out, tail); break;
+        default: IntAcross<N, 8>(*job.ip, col, shift, out, tail); break;
     }
     return true;
 }
@@ -738,12 +871,14 @@ ORV_SIMD_INLINE void BlendRgbRow(const std::uint32_t* src, std::uint8_t* dst, in
     for (; i < count; ++i) BlendRgbPixel(src[i], dst + 3 * i);
 }
 
+// Rows r0..r1-1, in integers while they are opaque (from the start when
+// integers is set). Returns r1, or the first row that needs the floats when
+// s has no float buffers.
 template <int N>
-ORV_SIMD_INLINE void Rows(const Job& job, Scratch& s, int r0, int r1) {
-    if (job.slots > 0) std::fill_n(s.ringRow.get(), job.slots, -1);
-    bool integers = job.intPath;
+ORV_SIMD_INLINE int Rows(const Job& job, Scratch& s, int r0, int r1, bool integers) {
+    if (s.HasFloats() && job.slots > 0) std::fill_n(s.ringRow.get(), job.slots, -1);
     Bitmap& target = *job.target;
-    const int count = job.h.count;
+    const int count = job.h->count;
     std::uint32_t* buffer = s.out.get();
     for (int r = r0; r < r1; ++r) {
         std::uint8_t* row = target.Bits() + static_cast<std::size_t>(job.y0 + r) * target.Stride();
@@ -751,12 +886,13 @@ ORV_SIMD_INLINE void Rows(const Job& job, Scratch& s, int r0, int r1) {
         // vectors of the row, which reach past it.
         std::uint32_t* direct = job.sink == Sink::Store ? reinterpret_cast<std::uint32_t*>(row) + job.x0 : buffer;
         const Ahead ahead(job, r);
-        int from = static_cast<std::size_t>(job.ip.tail) < job.ip.out.size() ? job.ip.out[static_cast<std::size_t>(job.ip.tail)] : count;
+        int from = static_cast<std::size_t>(job.ip->tail) < job.ip->out.size() ? job.ip->out[static_cast<std::size_t>(job.ip->tail)] : count;
         // A row that is not opaque needs the floats, and its neighbours most likely too.
         if (!integers || !IntRow<N>(job, s, r, ahead, direct)) {
             integers = false;
+            if (!s.HasFloats()) return r;
             FloatRow<N>(job, s, r, ahead, direct);
-            from = job.fp.tail * FloatLanes<N>;
+            from = job.fp->tail * FloatLanes<N>;
         }
         switch (job.sink) {
             case Sink::Store:
@@ -770,24 +906,33 @@ ORV_SIMD_INLINE void Rows(const Job& job, Scratch& s, int r0, int r1) {
                 break;
         }
     }
+    return r1;
 }
 
-ORV_SIMD_TARGET_AVX512 void RowsAvx512(const Job& job, Scratch& s, int r0, int r1) { Rows<64>(job, s, r0, r1); }
-ORV_SIMD_TARGET_AVX2 void RowsAvx2(const Job& job, Scratch& s, int r0, int r1) { Rows<32>(job, s, r0, r1); }
-void RowsBase(const Job& job, Scratch& s, int r0, int r1) { Rows<16>(job, s, r0, r1); }
+ORV_SIMD_TARGET_AVX512 int RowsAvx512(const Job& job, Scratch& s, int r0, int r1, bool integers) {
+    return Rows<64>(job, s, r0, r1, integers);
+}
+ORV_SIMD_TARGET_AVX2 int RowsAvx2(const Job& job, Scratch& s, int r0, int r1, bool integers) {
+    return Rows<32>(job, s, r0, r1, integers);
+}
+int RowsBase(const Job& job, Scratch& s, int r0, int r1, bool integers) { return Rows<16>(job, s, r0, r1, integers); }
 
-void RowsAtLevel(const Job& job, Scratch& s, int r0, int r1) {
+int RowsAtLevel(const Job& job, Scratch& s, int r0, int r1, bool integers) {
     // The level the plans were made for, whose vector width they assume.
     switch (job.level) {
-        case simd::Level::Avx512: RowsAvx512(job, s, r0, r1); break;
-        case simd::Level::Avx2: RowsAvx2(job, s, r0, r1); break;
-        default: RowsBase(job, s, r0, r1); break;
+        case simd::Level::Avx512: return RowsAvx512(job, s, r0, r1, integers);
+        case simd::Level::Avx2: return RowsAvx2(job, s, r0, r1, integers);
+        default: return RowsBase(job, s, r0, r1, integers);
     }
 }
 
-int VectorBytes(simd::Level level) {
-    return level == simd::Level::Avx512 ? 64 : (level == simd::Level::Avx2 ? 32 : 16);
+// Rows per job: about two jobs per core, each long enough that the source
+// rows it shares with its neighbours at either end are few.
+int Grain(int rows) {
+    const int cores = MaxThreads() > 0 ? MaxThreads() : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(16, rows / (16 * cores));
 }
+
 
 // Rows of image as ARGB32: its own bytes, or a converted copy.
 struct Source {
@@ -825,23 +970,26 @@ void Resample(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& t
     Job job;
     job.src = source.bits;
     job.srcStride = source.stride;
-    job.h = BuildAxis(image.Width(), dest.Width, area.X - dest.X, area.Width);
-    job.v = BuildAxis(image.Height(), dest.Height, area.Y - dest.Y, area.Height);
     job.level = simd::Current();
-    const int n = VectorBytes(job.level);
-    job.fp = BuildFloatPlan(job.h, n / 16);
-    if (job.h.shift >= 0 && job.v.shift >= 0 && job.h.shift + job.v.shift <= MaxShift && job.v.maxTaps <= 8) {
-        job.ip = BuildIntPlan(job.h, n / 8);
-        job.intPath = job.ip.usable;
-        job.intShift = job.h.shift + job.v.shift;
+    job.across = GetAxis(AxisKey{image.Width(), dest.Width, area.X - dest.X, area.Width, job.level, true});
+    job.down = GetAxis(AxisKey{image.Height(), dest.Height, area.Y - dest.Y, area.Height, job.level, false});
+    job.h = &job.across->taps;
+    job.v = &job.down->taps;
+    job.ip = &job.across->ip;
+    job.fp = &job.across->fp;
+    if (job.h->shift >= 0 && job.v->shift >= 0 && job.h->shift + job.v->shift <= MaxShift && job.v->maxTaps <= 8 &&
+        job.ip->usable) {
+        job.intPath = true;
+        job.intShift = job.h->shift + job.v->shift;
     }
-    job.slots = job.v.maxTaps <= 16 ? job.v.maxTaps : 0;
+    job.slots = job.v->maxTaps <= 16 ? job.v->maxTaps : 0;
     job.target = &target;
     job.x0 = area.X;
     job.y0 = area.Y;
     job.sink = sink;
 
-    Scratch reserve = MakeScratch(job);
+    // Every buffer, for the job that cannot have its own.
+    Scratch reserve = MakeScratch(job, true);
     std::mutex reserveInUse;
     auto body = [&](int r0, int r1) {
         std::unique_lock<std::mutex> lock(reserveInUse, std::try_to_lock);
@@ -849,21 +997,31 @@ void Resample(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& t
         Scratch* s = &reserve;
         if (!lock.owns_lock()) {
             try {
-                own = MakeScratch(job);
+                own = MakeScratch(job, false);  // the floats only once a row needs them
                 s = &own;
             } catch (const std::bad_alloc&) {
                 lock.lock();
             }
         }
-        RowsAtLevel(job, *s, r0, r1);
+        bool integers = job.intPath;
+        for (int r = r0; r < r1; integers = false) {
+            r = RowsAtLevel(job, *s, r, r1, integers);
+            if (r == r1) break;
+            try {
+                AddFloats(*s, job);
+            } catch (const std::bad_alloc&) {
+                lock.lock();
+                s = &reserve;
+            }
+        }
     };
     if (!mustFinish) {
-        ParallelRows(area.Height, body, 32);
+        ParallelRows(area.Height, body, Grain(area.Height));
         return;
     }
     try {
-        ParallelRows(area.Height, body, 32);
-    } catch (const std::exception&) {
+        ParallelRows(area.Height, body, Grain(area.Height));
+        } catch (const std::exception&) {
         body(0, area.Height);  // every row again: the stores give the same bytes
     }
 }
