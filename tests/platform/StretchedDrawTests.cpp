@@ -16,6 +16,7 @@
 #include "platform/imaging/Graphics.h"
 #include "platform/imaging/Parallel.h"
 #include "platform/imaging/Resample.h"
+#include "tests/FailingAllocations.h"
 #include "tests/platform/StretchedDrawReference.h"
 
 namespace orv::img {
@@ -221,6 +222,45 @@ TEST(ResampleInto, EqualsTheDrawIntoATransparentBitmap) {
             }
         }
     }
+}
+
+// Memory that runs out anywhere in ResampleInto leaves the target as it was
+// (std::bad_alloc) or fills it completely, never half: every allocation of
+// the calling thread is failed in turn, with one thread and with many (where
+// the calling thread's rows may have to fall back on the block taken first).
+TEST(ResampleInto, UnderExhaustedMemoryLeavesTheTargetOrFillsItWhole) {
+    for (const Content content : {Content::Opaque, Content::AnyAlpha})
+        for (const int threads : ThreadCaps) {
+            const ScopedMaxThreads threadCap(threads);
+            const std::unique_ptr<Bitmap> image = RandomBitmap(301 + static_cast<int>(content), 203, content, 600);
+            const int w = 150 + static_cast<int>(content) * 77, h = 101;  // no axes kept from before
+            const std::unique_ptr<Bitmap> want = Bitmap::Create(w, h);
+            test::ReferenceStretchedDraw(*image, Rect{0, 0, w, h}, *want, Rect{0, 0, w, h});
+            const std::unique_ptr<Bitmap> old = RandomBitmap(w, h, Content::AnyAlpha, 601);
+            // The thread pool is made before the sweep: what is tested is the
+            // resampling, not the pool's own start.
+            ParallelRows(64, [](int, int) {}, 1);
+            for (std::uint64_t n = 1;; ++n) {
+                ASSERT_LT(n, 500u) << "ResampleInto never ran out of allocations to fail";
+                const std::unique_ptr<Bitmap> got = RandomBitmap(w, h, Content::AnyAlpha, 601);
+                test::ArmFailure(test::FailureKind::OperatorNew, n);
+                bool threw = false;
+                try {
+                    ResampleInto(*image, *got);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                const bool failed = !test::FailurePending(test::FailureKind::OperatorNew);
+                test::DisarmFailures();
+                ASSERT_TRUE(Bytes(*got) == Bytes(threw ? *old : *want))
+                    << "allocation " << n << (threw ? " threw" : " did not throw") << ", threads " << threads << ": "
+                    << FirstDifference(*got, threw ? *old : *want);
+                if (!failed) {
+                    EXPECT_GT(n, 3u) << "too few allocations failed to test anything";
+                    break;
+                }
+            }
+        }
 }
 
 }  // namespace
