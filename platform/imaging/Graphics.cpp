@@ -216,15 +216,17 @@ Status Graphics::Clear(std::uint32_t argb) {
             for (int y = y0; y < y1; ++y) std::fill_n(TargetRow(*m_target, y), w, argb);
         }, 64);
     } else {
+        // Each job's first row pixel by pixel, its other rows copies of it.
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
         ParallelRows(m_target->Height(), [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                std::uint8_t* p = m_target->Bits() + static_cast<std::size_t>(y) * m_target->Stride();
-                for (int x = 0; x < w; ++x, p += 3) {
-                    p[0] = static_cast<std::uint8_t>(argb);
-                    p[1] = static_cast<std::uint8_t>(argb >> 8);
-                    p[2] = static_cast<std::uint8_t>(argb >> 16);
-                }
+            std::uint8_t* first = m_target->Bits() + static_cast<std::size_t>(y0) * m_target->Stride();
+            for (std::uint8_t* p = first; p < first + rowBytes; p += 3) {
+                p[0] = static_cast<std::uint8_t>(argb);
+                p[1] = static_cast<std::uint8_t>(argb >> 8);
+                p[2] = static_cast<std::uint8_t>(argb >> 16);
             }
+            for (int y = y0 + 1; y < y1; ++y)
+                std::memcpy(m_target->Bits() + static_cast<std::size_t>(y) * m_target->Stride(), first, rowBytes);
         }, 64);
     }
     return Status::Ok;
