@@ -477,17 +477,32 @@ inline void PremultipliedPixel(const std::uint8_t* p, float* out) {
 
 template <int N>
 ORV_SIMD_INLINE void PremultiplyRow(const std::uint8_t* src, int pixels, float* out) {
+    using U = simd::U32<N>;
     constexpr int P = FloatLanes<N>;
-    int i = 0;
-    for (; i + 4 * P <= pixels; i += 4 * P) {
-        const simd::U32<N> block = simd::Load<simd::U32<N>>(src + 4 * i);
+    const int whole = pixels / (4 * P) * (4 * P);
+    // An opaque row has f = 255 x (1 / 255) = 1 exactly, so its values are
+    // the channels themselves: the multiplications can go.
+    U all = U{} + 0xFFFFFFFFu;
+    for (int i = 0; i < whole; i += 4 * P) all &= simd::Load<U>(src + 4 * i);
+    bool opaque = true;
+    for (int l = 0; l < N / 4; ++l) opaque = opaque && (all[l] >> 24) == 0xFF;
+    for (int i = 0; i < whole; i += 4 * P) {
+        const U block = simd::Load<U>(src + 4 * i);
         float* o = out + 4 * i;
-        simd::Store(o, Premultiplied<N, 0>(block));
-        simd::Store(o + N / 4, Premultiplied<N, 1>(block));
-        simd::Store(o + N / 2, Premultiplied<N, 2>(block));
-        simd::Store(o + 3 * N / 4, Premultiplied<N, 3>(block));
+        if (opaque) {
+            using F = simd::F32<N>;
+            simd::Store(o, __builtin_convertvector(Channels<N, 0>(block), F));
+            simd::Store(o + N / 4, __builtin_convertvector(Channels<N, 1>(block), F));
+            simd::Store(o + N / 2, __builtin_convertvector(Channels<N, 2>(block), F));
+            simd::Store(o + 3 * N / 4, __builtin_convertvector(Channels<N, 3>(block), F));
+        } else {
+            simd::Store(o, Premultiplied<N, 0>(block));
+            simd::Store(o + N / 4, Premultiplied<N, 1>(block));
+            simd::Store(o + N / 2, Premultiplied<N, 2>(block));
+            simd::Store(o + 3 * N / 4, Premultiplied<N, 3>(block));
+        }
     }
-    for (; i < pixels; ++i) PremultipliedPixel(src + 4 * i, out + 4 * i);
+    for (int i = whole; i < pixels; ++i) PremultipliedPixel(src + 4 * i, out + 4 * i);
 }
 
 // FloatLanes pixels of the summed row at the given float offsets (+ extra).
