@@ -544,18 +544,6 @@ ORV_SIMD_INLINE void StoreStraight(simd::F32<N> acc, std::uint8_t* out) {
     }
 }
 
-inline std::uint32_t StraightPixel(const float* acc) {
-    const float a = acc[3];
-    if (!(a >= 0.5f)) return 0;
-    const float k = 255.0f / a;
-    auto ch = [&](float v) {
-        const float s = v * k + 0.5f;
-        return static_cast<std::uint32_t>(s >= 255.0f ? 255.0f : (s <= 0.0f ? 0.0f : s));
-    };
-    const auto ab = static_cast<std::uint32_t>(std::min(a + 0.5f, 255.0f));
-    return ab << 24 | ch(acc[2]) << 16 | ch(acc[1]) << 8 | ch(acc[0]);
-}
-
 // The source rows that the next output row reads and this one does not:
 // fetched into the cache while this row is summed, a line per row at each
 // step, so that the next row does not wait for memory.
