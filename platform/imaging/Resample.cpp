@@ -377,26 +377,31 @@ struct Scratch {
     bool HasFloats() const { return col != nullptr; }
     std::unique_ptr<std::uint16_t[]> col16;  // (span + 2 lanes) x 4
     std::unique_ptr<float[]> col;            // (span + maxTaps) x 4
+    int slots = 0;                           // rows the ring holds; 0: no ring
     std::unique_ptr<float[]> ring;           // slots x span x 4
     std::unique_ptr<int[]> ringRow;
     std::unique_ptr<std::uint32_t[]> out;    // count + lanes
 };
 
-void AddFloats(Scratch& s, const Job& job) {
+// The float path's buffers; with ring set, also the ring of premultiplied
+// rows when the rows are few enough to keep (without it every row is
+// premultiplied as it is read, which needs nothing more).
+void AddFloats(Scratch& s, const Job& job, bool ring) {
     const std::size_t span = static_cast<std::size_t>(job.Span());
     const std::size_t n = (span + static_cast<std::size_t>(job.h->maxTaps)) * 4;
     std::unique_ptr<float[]> col(new float[n]);
     std::fill_n(col.get() + span * 4, n - span * 4, 0.0f);
-    if (job.slots > 0) {
+    if (ring && job.slots > 0) {
         s.ring.reset(new float[static_cast<std::size_t>(job.slots) * span * 4]);
         s.ringRow.reset(new int[static_cast<std::size_t>(job.slots)]);
+        s.slots = job.slots;
     }
     s.col = std::move(col);  // last: HasFloats only once everything is there
 }
 
 // The buffers of the integer path and the output row; the float path's
-// when floats is set (or there is no integer path).
-Scratch MakeScratch(const Job& job, bool floats) {
+// when floats is set or there is no integer path.
+Scratch MakeScratch(const Job& job, bool floats, bool ring) {
     Scratch s;
     const std::size_t span = static_cast<std::size_t>(job.Span());
     if (job.intPath) {
@@ -405,7 +410,7 @@ Scratch MakeScratch(const Job& job, bool floats) {
         std::fill_n(s.col16.get() + span * 4, n - span * 4, std::uint16_t{0});
     }
     s.out.reset(new std::uint32_t[static_cast<std::size_t>(job.h->count) + 64]);
-    if (floats || !job.intPath) AddFloats(s, job);
+    if (floats || !job.intPath) AddFloats(s, job, ring);
     return s;
 }
 
@@ -607,7 +612,7 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r, const Ahead& ah
     const int first = job.v->first[static_cast<std::size_t>(r)], taps = job.v->taps[static_cast<std::size_t>(r)];
     const float* wv = job.v->weights.data() + static_cast<std::size_t>(r) * m;
     float* col = s.col.get();
-    if (job.slots > 0) {
+    if (s.slots > 0) {
         // The rows' premultiplied values, kept in a ring while later output rows need them.
         constexpr int MaxRows = 16;
         const float* rows[MaxRows];
@@ -615,7 +620,7 @@ ORV_SIMD_INLINE void FloatRow(const Job& job, Scratch& s, int r, const Ahead& ah
         int n = 0;
         for (int k = 0; k < taps; ++k) {
             if (wv[k] == 0.0f) continue;
-            const int sy = first + k, slot = sy % job.slots;
+            const int sy = first + k, slot = sy % s.slots;
             float* p = s.ring.get() + static_cast<std::size_t>(slot) * span * 4;
             if (s.ringRow[slot] != sy) {
                 PremultiplyRow<N>(job.SourceRow(sy), span, p);
@@ -879,7 +884,7 @@ ORV_SIMD_INLINE void BlendRgbRow(const std::uint32_t* src, std::uint8_t* dst, in
 // s has no float buffers.
 template <int N>
 ORV_SIMD_INLINE int Rows(const Job& job, Scratch& s, int r0, int r1, bool integers) {
-    if (s.HasFloats() && job.slots > 0) std::fill_n(s.ringRow.get(), job.slots, -1);
+    if (s.slots > 0) std::fill_n(s.ringRow.get(), s.slots, -1);
     Bitmap& target = *job.target;
     const int count = job.h->count;
     std::uint32_t* buffer = s.out.get();
@@ -991,19 +996,22 @@ void Resample(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& t
     job.y0 = area.Y;
     job.sink = sink;
 
-    // Every buffer, for the job that cannot have its own.
-    Scratch reserve = MakeScratch(job, true);
+    // Every buffer a job needs (the float path without its ring), for the
+    // job that cannot have its own: small enough to cost next to nothing.
+    Scratch reserve = MakeScratch(job, true, false);
     std::mutex reserveInUse;
     auto body = [&](int r0, int r1) {
         std::unique_lock<std::mutex> lock(reserveInUse, std::try_to_lock);
         Scratch own;
         Scratch* s = &reserve;
-        if (!lock.owns_lock()) {
+        if (!lock.owns_lock() || job.slots > 0) {
+            // Its own, with the ring; the float buffers once a row needs them.
             try {
-                own = MakeScratch(job, false);  // the floats only once a row needs them
+                own = MakeScratch(job, false, true);
                 s = &own;
+                if (lock.owns_lock()) lock.unlock();
             } catch (const std::bad_alloc&) {
-                lock.lock();
+                if (!lock.owns_lock()) lock.lock();
             }
         }
         bool integers = job.intPath;
@@ -1011,7 +1019,7 @@ void Resample(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& t
             r = RowsAtLevel(job, *s, r, r1, integers);
             if (r == r1) break;
             try {
-                AddFloats(*s, job);
+                AddFloats(*s, job, true);
             } catch (const std::bad_alloc&) {
                 lock.lock();
                 s = &reserve;
@@ -1024,7 +1032,7 @@ void Resample(const Bitmap& image, const Rect& dest, const Rect& area, Bitmap& t
     }
     try {
         ParallelRows(area.Height, body, Grain(area.Height));
-        } catch (const std::exception&) {
+    } catch (const std::exception&) {
         body(0, area.Height);  // every row again: the stores give the same bytes
     }
 }
