@@ -152,8 +152,8 @@ AxisTaps BuildAxis(int srcSize, int dstSize, int dstOffset, int count, simd::Lev
     const double scale = static_cast<double>(dstSize) / srcSize;
     const double support = scale >= 1.0 ? 1.0 : 1.0 / scale;
     // No output has more than 2 x support + 1 taps before the edges fold
-    // them: the weights are made at that stride, on every core (two double
-    // divisions a tap), and packed to the widest output's after.
+    // them: the weights are made at that stride (on every core for very long
+    // axes) and packed to the widest output's after.
     const std::size_t bound = static_cast<std::size_t>(2.0 * support) + 2;
     std::vector<float> wide(static_cast<std::size_t>(count) * bound, 0.0f);
     const AxisArgs args{srcSize, dstOffset, scale, support, bound, t.first.data(), t.taps.data(), wide.data()};
@@ -170,7 +170,7 @@ AxisTaps BuildAxis(int srcSize, int dstSize, int dstOffset, int count, simd::Lev
         const std::lock_guard<std::mutex> hold(extentLock);
         all = {std::min(all.lo, part.lo), std::max(all.hi, part.hi), std::max(all.maxTaps, part.maxTaps),
                std::max(all.shift, part.shift)};
-    }, 512);
+    }, 8192);  // waking the cores costs more than a few thousand outputs take
     t.lo = all.lo;
     t.hi = all.hi;
     t.maxTaps = all.maxTaps;
@@ -225,13 +225,30 @@ struct IntPlan {
     std::vector<std::uint16_t> weight; // sets x maxTaps x lanes x 4
 };
 
+// Whether the block of n outputs from x takes the same lanes with the same
+// weights as the block of outputs from a to b (the one before it): the same
+// number of outputs, and output by output the same taps, offsets from the
+// block's first and weights. Padded lanes hold nothing in either.
+bool SameBlock(const AxisTaps& h, int a, int b, int x, int n, int lanes) {
+    if (b - a != n || n > lanes) return false;
+    const std::size_t m = static_cast<std::size_t>(h.maxTaps);
+    for (int l = 0; l < n; ++l) {
+        const std::size_t o = static_cast<std::size_t>(x + l), q = static_cast<std::size_t>(a + l);
+        if (h.taps[o] != h.taps[q] || h.first[o] - h.first[static_cast<std::size_t>(x)] != h.first[q] - h.first[static_cast<std::size_t>(a)] ||
+            !std::equal(h.fixed.begin() + static_cast<std::ptrdiff_t>(o * m), h.fixed.begin() + static_cast<std::ptrdiff_t>(o * m + m),
+                        h.fixed.begin() + static_cast<std::ptrdiff_t>(q * m)))
+            return false;
+    }
+    return true;
+}
+
 IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
     IntPlan p;
     p.lanes = lanes;
     const std::size_t m = static_cast<std::size_t>(h.maxTaps), l4 = static_cast<std::size_t>(lanes) * 4;
     std::vector<std::uint64_t> index(m * static_cast<std::size_t>(lanes));
     std::vector<std::uint16_t> weight(m * l4);
-    int sets = 0;
+    int sets = 0, lastCount = 0;
     for (int x = 0; x < h.count;) {
         const int base = h.first[static_cast<std::size_t>(x)] - h.lo;
         int n = 0;
@@ -239,6 +256,15 @@ IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
                h.first[static_cast<std::size_t>(x + n)] - h.lo - base + h.taps[static_cast<std::size_t>(x + n)] <= 2 * lanes)
             ++n;
         if (n == 0) return p;  // taps wider than the window
+        if (!p.out.empty() && SameBlock(h, p.out.back(), p.out.back() + lastCount, x, n, lanes)) {
+            // The common case: this block repeats the one before it.
+            p.out.push_back(x);
+            p.base.push_back(base);
+            p.set.push_back(p.set.back());
+            lastCount = n;
+            x += n;
+            continue;
+        }
         for (std::size_t j = 0; j < m; ++j)
             for (int l = 0; l < lanes; ++l) {
                 const std::size_t o = static_cast<std::size_t>(x + l);
@@ -261,6 +287,7 @@ IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
         p.out.push_back(x);
         p.base.push_back(base);
         p.set.push_back(found);
+        lastCount = n;
         x += n;
     }
     p.tail = static_cast<int>(p.out.size());
