@@ -131,6 +131,8 @@ TEST(StretchedDraw, MatchesTheReferenceForTinyAndHugeRatios) {
         {2, 900, {0, 0, 611, 4}},
         {517, 1, {0, 0, 1, 9}},
         {1, 317, {0, 0, 260, 1}},
+        {5000, 3, {0, 0, 9000, 2}},   // axes long enough that their taps are made on many cores
+        {20000, 2, {0, 0, 9001, 1}},
     };
     unsigned seed = 100;
     for (const Case& c : cases)
