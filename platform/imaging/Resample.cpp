@@ -961,11 +961,12 @@ int RowsAtLevel(const Job& job, Scratch& s, int r0, int r1, bool integers) {
     }
 }
 
-// Rows per job: about two jobs per core, each long enough that the source
+// Rows per job: many small jobs, so that cores slowed by other work leave
+// little for the rest to wait on, each still long enough that the source
 // rows it shares with its neighbours at either end are few.
 int Grain(int rows) {
     const int cores = MaxThreads() > 0 ? MaxThreads() : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(16, rows / (16 * cores));
+    return std::max(8, rows / (16 * cores));
 }
 
 
