@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/ImageEngine.h"
-#include "platform/imaging/Graphics.h"
+#include "platform/imaging/Resample.h"
 
 namespace orv {
 
@@ -57,12 +57,18 @@ void CImageEngine::ScaleImage(double scaleX, double scaleY) {
     // succeed: refuse it before anything is allocated.
     if (!(w >= 1.0) || !(h >= 1.0) || !img::Bitmap::SizeAllowed(TruncToInt32(w), TruncToInt32(h))) return;
     const int newW = TruncToInt32(w), newH = TruncToInt32(h);
-    // Always a new bitmap: the drawing allocates and may fail half-way, and a
-    // half-drawn image must never be left in a slot that Undo or Redo reaches.
-    std::unique_ptr<img::Bitmap> scaled = img::Bitmap::Create(newW, newH);
+    // The resampling takes its memory before it writes and cannot fail once
+    // it has begun, so the next slot's bitmap may be overwritten in place;
+    // it writes every pixel, so nothing needs clearing first.
+    std::unique_ptr<img::Bitmap> fresh;
+    img::Bitmap* scaled = ReusableNextSlot(newW, newH);
+    if (!scaled) {
+        fresh = img::Bitmap::Create(newW, newH);
+        scaled = fresh.get();
+    }
     if (!scaled) return;
-    img::Graphics(scaled.get()).DrawImage(*source, img::Rect{0, 0, newW, newH});
-    FinishResizedStep(std::move(scaled));
+    img::ResampleInto(*source, *scaled);
+    FinishResizedStep(std::move(fresh));
 }
 
 void CImageEngine::CropImage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {

@@ -8,6 +8,7 @@
 
 #include "platform/imaging/Parallel.h"
 #include "platform/imaging/Raster.h"
+#include "platform/imaging/Resample.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,6 +58,7 @@ void BlendIntoRow(Bitmap& target, int y, int x0, const std::uint32_t* src, int c
     }
 }
 
+#if !defined(__SSE2__)
 // A premultiplied colour (channels and alpha 0..255 as floats) as a straight
 // ARGB32 value, rounded to nearest; an alpha below one half is transparent.
 std::uint32_t StraightFromPremultiplied(float b, float g, float r, float a) {
@@ -69,6 +71,7 @@ std::uint32_t StraightFromPremultiplied(float b, float g, float r, float a) {
     const auto ab = static_cast<std::uint32_t>(std::min(a + 0.5f, 255.0f));
     return ab << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
 }
+#endif
 
 // floor for values well inside the int32 range, without a branch, so that a
 // loop of them vectorises: the truncation, one less for a negative fraction.
@@ -190,43 +193,6 @@ void MapSpan(const SpanMap& m, double uy, double vy, int x, int n, SpanPositions
     }
 }
 
-// Filter taps of one output coordinate along one axis.
-struct Taps {
-    int first = 0;
-    std::vector<float> weights;
-};
-
-// Triangle filter: interpolates when enlarging; widened by the scale factor
-// when shrinking, so every source pixel contributes (an area prefilter).
-std::vector<Taps> BuildTaps(int srcSize, int dstSize, int dstOffset, int count) {
-    std::vector<Taps> taps(static_cast<std::size_t>(count));
-    const double scale = static_cast<double>(dstSize) / srcSize;
-    const double support = scale >= 1.0 ? 1.0 : 1.0 / scale;
-    for (int i = 0; i < count; ++i) {
-        const double centre = (dstOffset + i + 0.5) / scale - 0.5;
-        const int lo = static_cast<int>(std::floor(centre - support)) + 1;
-        const int hi = static_cast<int>(std::ceil(centre + support)) - 1;
-        Taps& t = taps[static_cast<std::size_t>(i)];
-        std::vector<double> w;
-        double total = 0;
-        for (int s = lo; s <= hi; ++s) {
-            const double v = 1.0 - std::abs(s - centre) / support;
-            w.push_back(v > 0 ? v : 0);
-            total += w.back();
-        }
-        // Fold taps outside the source onto the edge pixel (edges are clamped).
-        const int first = std::clamp(lo, 0, srcSize - 1);
-        const int last = std::clamp(hi, 0, srcSize - 1);
-        t.first = first;
-        t.weights.assign(static_cast<std::size_t>(last - first + 1), 0.0f);
-        for (int s = lo; s <= hi; ++s) {
-            const int c = std::clamp(s, 0, srcSize - 1);
-            t.weights[static_cast<std::size_t>(c - first)] += static_cast<float>(w[static_cast<std::size_t>(s - lo)] / total);
-        }
-    }
-    return taps;
-}
-
 }  // namespace
 
 void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int count) {
@@ -250,15 +216,17 @@ Status Graphics::Clear(std::uint32_t argb) {
             for (int y = y0; y < y1; ++y) std::fill_n(TargetRow(*m_target, y), w, argb);
         }, 64);
     } else {
+        // Each job's first row pixel by pixel, its other rows copies of it.
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
         ParallelRows(m_target->Height(), [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                std::uint8_t* p = m_target->Bits() + static_cast<std::size_t>(y) * m_target->Stride();
-                for (int x = 0; x < w; ++x, p += 3) {
-                    p[0] = static_cast<std::uint8_t>(argb);
-                    p[1] = static_cast<std::uint8_t>(argb >> 8);
-                    p[2] = static_cast<std::uint8_t>(argb >> 16);
-                }
+            std::uint8_t* first = m_target->Bits() + static_cast<std::size_t>(y0) * m_target->Stride();
+            for (std::uint8_t* p = first; p < first + rowBytes; p += 3) {
+                p[0] = static_cast<std::uint8_t>(argb);
+                p[1] = static_cast<std::uint8_t>(argb >> 8);
+                p[2] = static_cast<std::uint8_t>(argb >> 16);
             }
+            for (int y = y0 + 1; y < y1; ++y)
+                std::memcpy(m_target->Bits() + static_cast<std::size_t>(y) * m_target->Stride(), first, rowBytes);
         }, 64);
     }
     return Status::Ok;
@@ -298,114 +266,7 @@ Status Graphics::DrawImage(const Bitmap& image, const Rect& dest) {
     const int y0 = std::max(dest.Y, lim.Y);
     const int y1 = std::min<long long>(static_cast<long long>(dest.Y) + dest.Height, static_cast<long long>(lim.Y) + lim.Height);
     if (x0 >= x1 || y0 >= y1) return Status::Ok;
-    const int cols = x1 - x0, rows = y1 - y0;
-    const std::vector<Taps> hTaps = BuildTaps(image.Width(), dest.Width, x0 - dest.X, cols);
-    const std::vector<Taps> vTaps = BuildTaps(image.Height(), dest.Height, y0 - dest.Y, rows);
-    const int sw = image.Width();
-    ParallelRows(rows, [&](int r0, int r1) {
-        std::vector<std::uint32_t> srcRow(static_cast<std::size_t>(sw));
-        std::vector<float> column(static_cast<std::size_t>(sw) * 4);  // premultiplied B, G, R, A
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(cols));
-        // Source rows converted to premultiplied floats, kept while the
-        // neighbouring output rows still need them: consecutive rows share
-        // most of their vertical taps, so each source row is converted about
-        // once per band of rows.
-        constexpr int Slots = 16;
-        std::unique_ptr<float[]> cache;
-        int cachedRow[Slots];
-        std::fill(std::begin(cachedRow), std::end(cachedRow), -1);
-        const bool cacheable = vTaps[static_cast<std::size_t>(r0)].weights.size() <= Slots / 2;
-        if (cacheable) cache.reset(new float[static_cast<std::size_t>(Slots) * sw * 4]);
-        auto premultiplied = [&](int sy) -> const float* {
-            float* slot = cache.get() + static_cast<std::size_t>(sy % Slots) * sw * 4;
-            if (cachedRow[sy % Slots] == sy) return slot;
-            const std::uint32_t* __restrict in = srcRow.data();
-            if (image.Format() == PixelFormat::Argb32) {
-                in = reinterpret_cast<const std::uint32_t*>(image.Bits() + static_cast<std::size_t>(sy) * image.Stride());
-            } else {
-                ReadRowArgb(image, sy, srcRow.data());
-            }
-            float* __restrict c = slot;
-            for (int sx = 0; sx < sw; ++sx, c += 4) {
-                const std::uint32_t p = in[sx];
-                const float a = static_cast<float>(static_cast<int>(p >> 24));
-                const float f = a * (1.0f / 255.0f);
-                c[0] = f * static_cast<float>(static_cast<int>(p & 0xFF));
-                c[1] = f * static_cast<float>(static_cast<int>((p >> 8) & 0xFF));
-                c[2] = f * static_cast<float>(static_cast<int>((p >> 16) & 0xFF));
-                c[3] = a;
-            }
-            cachedRow[sy % Slots] = sy;
-            return slot;
-        };
-        for (int r = r0; r < r1; ++r) {
-            // Vertical pass into one premultiplied source-width row.
-            const Taps& vt = vTaps[static_cast<std::size_t>(r)];
-            const bool cached = cacheable && vt.weights.size() <= Slots / 2;
-            if (cached) {
-                // The taps in pairs: each pass reads two cached rows and writes
-                // the sums once, adding in the same order as one tap at a time.
-                const float* rowsIn[Slots / 2];
-                float weights[Slots / 2];
-                int n = 0;
-                for (std::size_t k = 0; k < vt.weights.size(); ++k) {
-                    if (vt.weights[k] == 0.0f) continue;
-                    rowsIn[n] = premultiplied(vt.first + static_cast<int>(k));
-                    weights[n++] = vt.weights[k];
-                }
-                float* __restrict c = column.data();
-                const std::size_t len = static_cast<std::size_t>(sw) * 4;
-                if (n == 0) std::fill(column.begin(), column.end(), 0.0f);
-                int k = 0;
-                if (n % 2 == 1) {
-                    const float* __restrict p = rowsIn[0];
-                    const float w = weights[0];
-                    for (std::size_t i = 0; i < len; ++i) c[i] = w * p[i];
-                    k = 1;
-                } else if (n >= 2) {
-                    const float* __restrict p = rowsIn[0];
-                    const float* __restrict q = rowsIn[1];
-                    const float w = weights[0], v = weights[1];
-                    for (std::size_t i = 0; i < len; ++i) c[i] = w * p[i] + v * q[i];
-                    k = 2;
-                }
-                for (; k + 1 < n; k += 2) {
-                    const float* __restrict p = rowsIn[k];
-                    const float* __restrict q = rowsIn[k + 1];
-                    const float w = weights[k], v = weights[k + 1];
-                    for (std::size_t i = 0; i < len; ++i) c[i] = (c[i] + w * p[i]) + v * q[i];
-                }
-            }
-            if (!cached) std::fill(column.begin(), column.end(), 0.0f);
-            for (std::size_t k = 0; !cached && k < vt.weights.size(); ++k) {
-                const float wv = vt.weights[k];
-                if (wv == 0.0f) continue;
-                const int sy = vt.first + static_cast<int>(k);
-                ReadRowArgb(image, sy, srcRow.data());
-                float* c = column.data();
-                for (int sx = 0; sx < sw; ++sx, c += 4) {
-                    const std::uint32_t p = srcRow[static_cast<std::size_t>(sx)];
-                    const float a = static_cast<float>(p >> 24);
-                    const float f = a * (1.0f / 255.0f);
-                    c[0] += wv * (f * static_cast<float>(p & 0xFF));
-                    c[1] += wv * (f * static_cast<float>((p >> 8) & 0xFF));
-                    c[2] += wv * (f * static_cast<float>((p >> 16) & 0xFF));
-                    c[3] += wv * a;
-                }
-            }
-            // Horizontal pass and back to straight colours.
-            for (int cx = 0; cx < cols; ++cx) {
-                const Taps& ht = hTaps[static_cast<std::size_t>(cx)];
-                float acc[4] = {0, 0, 0, 0};
-                const float* c = column.data() + static_cast<std::size_t>(ht.first) * 4;
-                const float* wk = ht.weights.data();
-                for (std::size_t k = 0, n = ht.weights.size(); k < n; ++k, c += 4)
-                    for (int j = 0; j < 4; ++j) acc[j] += wk[k] * c[j];
-                out[static_cast<std::size_t>(cx)] = StraightFromPremultiplied(acc[0], acc[1], acc[2], acc[3]);
-            }
-            BlendIntoRow(*m_target, y0 + r, x0, out.data(), cols);
-        }
-    }, 32);
+    DrawStretched(image, dest, Rect{x0, y0, x1 - x0, y1 - y0}, *m_target);
     return Status::Ok;
 }
 
