@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crt/Simd.h"
 #include "platform/imaging/Parallel.h"
 
 #if defined(__SSE2__)
@@ -78,38 +79,6 @@ inline void AddSub16(std::uint16_t* __restrict acc, const std::uint16_t* __restr
 }
 #endif
 
-std::uint8_t Min8(std::uint8_t a, std::uint8_t b) { return a < b ? a : b; }
-std::uint8_t Max8(std::uint8_t a, std::uint8_t b) { return a < b ? b : a; }
-std::uint8_t Median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Max8(Min8(a, b), Min8(Max8(a, b), c)); }
-
-// Sorts the three rows a, b, c byte by byte into lo <= mid <= hi.
-[[gnu::noinline]]
-void SortColumns(std::uint8_t* __restrict lo, std::uint8_t* __restrict mid, std::uint8_t* __restrict hi,
-                 const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
-                 const std::uint8_t* __restrict c, std::size_t n) {
-    Blocked(n, [&](std::size_t i) {
-        const std::uint8_t x = a[i], y = b[i], z = c[i];
-        const std::uint8_t smaller = Min8(x, y), larger = Max8(x, y);
-        lo[i] = Min8(smaller, z);
-        hi[i] = Max8(larger, z);
-        mid[i] = Max8(smaller, Min8(larger, z));
-    });
-}
-
-// out[i] = median of the 3 x 3 bytes at columns i, i + 4, i + 8 of the sorted
-// rows: the median of nine values is the median of the largest column
-// minimum, the middle column median and the smallest column maximum.
-[[gnu::noinline]]
-void MedianOfColumns(std::uint8_t* __restrict out, const std::uint8_t* __restrict lo,
-                     const std::uint8_t* __restrict mid, const std::uint8_t* __restrict hi,
-                     std::size_t n) {
-    Blocked(n, [&](std::size_t i) {
-        const std::uint8_t low = Max8(Max8(lo[i], lo[i + 4]), lo[i + 8]);
-        const std::uint8_t high = Min8(Min8(hi[i], hi[i + 4]), hi[i + 8]);
-        out[i] = Median3(low, Median3(mid[i], mid[i + 4], mid[i + 8]), high);
-    });
-}
-
 // Tiles of the output, MedianStrip columns wide. A tile keeps, per channel,
 // one 256-bin histogram (and a 16-bin coarse one) for every column of its
 // window span over the rows of the current window, and the window's own
@@ -117,6 +86,516 @@ void MedianOfColumns(std::uint8_t* __restrict out, const std::uint8_t* __restric
 // the row adds one column histogram and removes one. The counts carry the
 // multiplicity of repeated border pixels.
 constexpr int MedianStrip = 256;
+
+// ---------------------------------------------------------------- selection networks
+//
+// Small windows take the median by comparisons alone: min and max of whole
+// vectors of bytes, each byte one channel of one pixel, so one comparison
+// serves a vector's worth of pixels and all four channels (alpha is carried
+// along and overwritten). The networks are built when the program is
+// compiled, from three facts:
+//
+// - Each window row is sorted once (the n values at column offsets -r..r)
+//   and then serves the 2r + 1 output rows whose windows hold it.
+// - Output rows are taken in tiles: the outputs of a tile share the window
+//   rows they all hold, so those are merged once for the whole tile, then
+//   for each half the rows that half shares, and so on down to each output.
+// - Index k of the union of a long ascending run a and a short one b is
+//   min(a[k], max(a[k - 1], b[0]), ..., max(a[k - m], b[m - 1])), m = |b|:
+//   any i values of b and k + 1 - i of a are k + 1 values, so their largest
+//   is at least the k-th smallest of the union, and for the i that are among
+//   the k + 1 smallest it is that value. The last window row of each output
+//   is brought in this way.
+//
+// The merges are Batcher's odd-even merges, which hold for runs of any
+// lengths. Only the comparisons an output depends on are kept (the merges
+// are full, the medians need a few ranks of them), and values share slots
+// once they are dead, so the network fits in few registers.
+
+// One comparison: slot Out becomes the smaller (or the larger) of slots A and B.
+struct Comparison {
+    std::uint16_t Out = 0, A = 0, B = 0;
+    bool Larger = false;
+};
+
+// An ascending run of values, by number.
+using Run = std::vector<int>;
+
+// A network under construction: the inputs are values 0..inputs-1, each
+// comparison adds the next value.
+class NetworkBuilder {
+public:
+    constexpr explicit NetworkBuilder(int inputs) : m_inputs(inputs) {}
+
+    constexpr int Inputs() const { return m_inputs; }
+    constexpr int Min(int a, int b) { return Add(a, b, false); }
+    constexpr int Max(int a, int b) { return Add(a, b, true); }
+
+    // Batcher's odd-even merge: the even-indexed and the odd-indexed values
+    // of both runs merged apart, then one compare-exchange per neighbouring
+    // pair.
+    constexpr Run Merge(const Run& a, const Run& b) {
+        if (a.empty()) return b;
+        if (b.empty()) return a;
+        if (a.size() == 1 && b.size() == 1) {
+            const int lo = Min(a[0], b[0]);
+            const int hi = Max(a[0], b[0]);
+            return Run{lo, hi};
+        }
+        Run aEven, aOdd, bEven, bOdd;
+        for (std::size_t i = 0; i < a.size(); ++i) (i % 2 ? aOdd : aEven).push_back(a[i]);
+        for (std::size_t i = 0; i < b.size(); ++i) (i % 2 ? bOdd : bEven).push_back(b[i]);
+        const Run even = Merge(aEven, bEven);
+        const Run odd = Merge(aOdd, bOdd);
+        Run out{even[0]};
+        const std::size_t pairs = std::min(odd.size(), even.size() - 1);
+        for (std::size_t i = 0; i < pairs; ++i) {
+            const int lo = Min(odd[i], even[i + 1]);
+            const int hi = Max(odd[i], even[i + 1]);
+            out.push_back(lo);
+            out.push_back(hi);
+        }
+        for (std::size_t i = pairs; i < odd.size(); ++i) out.push_back(odd[i]);
+        for (std::size_t i = pairs + 1; i < even.size(); ++i) out.push_back(even[i]);
+        return out;
+    }
+
+    // Merge sort of any values.
+    constexpr Run Sort(const Run& v) {
+        if (v.size() <= 1) return v;
+        const std::size_t half = v.size() / 2;
+        const Run low = Sort(Run(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half)));
+        const Run high = Sort(Run(v.begin() + static_cast<std::ptrdiff_t>(half), v.end()));
+        return Merge(low, high);
+    }
+
+    // All runs merged into one, the two shortest first.
+    constexpr Run MergeAll(std::vector<Run> runs) {
+        while (runs.size() > 1) {
+            std::size_t first = 0, second = 1;
+            if (runs[second].size() < runs[first].size()) std::swap(first, second);
+            for (std::size_t i = 2; i < runs.size(); ++i) {
+                if (runs[i].size() < runs[first].size()) {
+                    second = first;
+                    first = i;
+                } else if (runs[i].size() < runs[second].size()) {
+                    second = i;
+                }
+            }
+            const Run merged = Merge(runs[first], runs[second]);
+            std::vector<Run> rest;
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                if (i != first && i != second) rest.push_back(runs[i]);
+            rest.push_back(merged);
+            runs = rest;
+        }
+        Run out;
+        if (!runs.empty()) out = runs[0];
+        return out;
+    }
+
+    // Index k of the union of the runs a and b (a holds index k, and b is at
+    // most k long), as min over i of max(a[k - i], b[i - 1]).
+    constexpr int Select(const Run& a, const Run& b, int k) {
+        int best = a[static_cast<std::size_t>(k)];
+        for (int i = 1; i <= static_cast<int>(b.size()); ++i)
+            best = Min(best, Max(a[static_cast<std::size_t>(k - i)], b[static_cast<std::size_t>(i - 1)]));
+        return best;
+    }
+
+    // The comparisons the outputs depend on, in order, with slots: the inputs
+    // start in slots 0..inputs-1, and a slot is reused once its value is dead.
+    struct Compiled {
+        std::vector<Comparison> Steps;
+        std::vector<int> Outputs;  // slots
+        int Inputs = 0;
+        int Slots = 0;
+    };
+    constexpr Compiled Compile(const Run& outputs) const {
+        const int values = m_inputs + static_cast<int>(m_nodes.size());
+        std::vector<bool> needed(static_cast<std::size_t>(values), false);
+        for (const int v : outputs) needed[static_cast<std::size_t>(v)] = true;
+        for (int v = values - 1; v >= m_inputs; --v) {
+            if (!needed[static_cast<std::size_t>(v)]) continue;
+            const Node& node = m_nodes[static_cast<std::size_t>(v - m_inputs)];
+            needed[static_cast<std::size_t>(node.A)] = needed[static_cast<std::size_t>(node.B)] = true;
+        }
+        constexpr int Forever = 1 << 30;
+        std::vector<int> lastUse(static_cast<std::size_t>(values), -1);
+        for (int v = m_inputs; v < values; ++v) {
+            if (!needed[static_cast<std::size_t>(v)]) continue;
+            const Node& node = m_nodes[static_cast<std::size_t>(v - m_inputs)];
+            lastUse[static_cast<std::size_t>(node.A)] = lastUse[static_cast<std::size_t>(node.B)] = v;
+        }
+        for (const int v : outputs) lastUse[static_cast<std::size_t>(v)] = Forever;
+        Compiled c;
+        c.Inputs = m_inputs;
+        std::vector<int> slot(static_cast<std::size_t>(values), -1), free;
+        c.Slots = m_inputs;
+        for (int v = 0; v < m_inputs; ++v) {
+            slot[static_cast<std::size_t>(v)] = v;
+            if (lastUse[static_cast<std::size_t>(v)] < 0) free.push_back(v);
+        }
+        for (int v = m_inputs; v < values; ++v) {
+            if (!needed[static_cast<std::size_t>(v)]) continue;
+            const Node& node = m_nodes[static_cast<std::size_t>(v - m_inputs)];
+            const int a = slot[static_cast<std::size_t>(node.A)], b = slot[static_cast<std::size_t>(node.B)];
+            if (lastUse[static_cast<std::size_t>(node.A)] == v) free.push_back(a);
+            if (lastUse[static_cast<std::size_t>(node.B)] == v && b != a) free.push_back(b);
+            int out = c.Slots;
+            if (!free.empty()) {
+                out = free.back();
+                free.pop_back();
+            } else {
+                ++c.Slots;
+            }
+            slot[static_cast<std::size_t>(v)] = out;
+            c.Steps.push_back(Comparison{static_cast<std::uint16_t>(out), static_cast<std::uint16_t>(a),
+                                         static_cast<std::uint16_t>(b), node.Larger});
+        }
+        for (const int v : outputs) c.Outputs.push_back(slot[static_cast<std::size_t>(v)]);
+        return c;
+    }
+
+private:
+    struct Node {
+        int A, B;
+        bool Larger;
+    };
+    constexpr int Add(int a, int b, bool larger) {
+        m_nodes.push_back(Node{a, b, larger});
+        return m_inputs + static_cast<int>(m_nodes.size()) - 1;
+    }
+
+    int m_inputs;
+    std::vector<Node> m_nodes;
+};
+
+// The sort of one window row: n = 2r + 1 inputs, the n outputs ascending.
+constexpr NetworkBuilder::Compiled RowSortNetwork(int r) {
+    NetworkBuilder b(2 * r + 1);
+    Run row;
+    for (int i = 0; i < 2 * r + 1; ++i) row.push_back(i);
+    return b.Compile(b.Sort(row));
+}
+
+// The outputs first..last - 1 of a tile of t output rows, given the merged
+// run of the window rows that the enclosing group shares (rows lo..hi).
+// Window rows are numbered from the first output's row - r; input
+// row * n + j is index j of sorted row `row`.
+constexpr void TileGroup(NetworkBuilder& b, int r, int first, int last, const Run& shared, int lo, int hi,
+                         Run& outputs) {
+    const int n = 2 * r + 1, k = n * n / 2;
+    // The rows every output of first..last - 1 reads: those of its last
+    // output's window that its first output's also holds.
+    const int groupLo = last - 1, groupHi = first + 2 * r;
+    std::vector<Run> fresh;
+    for (int row = groupLo; row <= groupHi; ++row) {
+        if (row >= lo && row <= hi) continue;
+        Run values;
+        for (int j = 0; j < n; ++j) values.push_back(row * n + j);
+        fresh.push_back(values);
+    }
+    if (last - first == 1 && fresh.size() == 1 && !shared.empty()) {
+        outputs.push_back(b.Select(shared, fresh[0], k));
+        return;
+    }
+    const Run added = b.MergeAll(fresh);
+    Run merged = added;  // (no conditional operator on vectors: GCC 12 mis-evaluates it in constant expressions)
+    if (!shared.empty()) merged = b.Merge(shared, added);
+    if (last - first == 1) {
+        outputs.push_back(merged[static_cast<std::size_t>(k)]);
+        return;
+    }
+    const int middle = (first + last) / 2;
+    TileGroup(b, r, first, middle, merged, groupLo, groupHi, outputs);
+    TileGroup(b, r, middle, last, merged, groupLo, groupHi, outputs);
+}
+
+// The medians of t consecutive output rows from their 2r + t sorted window rows.
+constexpr NetworkBuilder::Compiled TileNetwork(int r, int t) {
+    NetworkBuilder b((2 * r + t) * (2 * r + 1));
+    Run outputs;
+    TileGroup(b, r, 0, t, Run{}, 1, 0, outputs);
+    return b.Compile(outputs);
+}
+
+constexpr NetworkBuilder::Compiled MakeNetwork(int r, int tile) {
+    if (tile == 0) return RowSortNetwork(r);
+    return TileNetwork(r, tile);
+}
+
+// A network as constants: the row sort of radius R (Tile 0) or its tile network.
+template <int R, int Tile>
+struct Network {
+    static constexpr int Inputs = MakeNetwork(R, Tile).Inputs;
+    static constexpr int Slots = MakeNetwork(R, Tile).Slots;
+    static constexpr std::size_t StepCount = MakeNetwork(R, Tile).Steps.size();
+    static constexpr std::size_t OutputCount = MakeNetwork(R, Tile).Outputs.size();
+    static constexpr std::array<Comparison, StepCount> Steps = [] {
+        std::array<Comparison, StepCount> steps{};
+        const NetworkBuilder::Compiled c = MakeNetwork(R, Tile);
+        for (std::size_t i = 0; i < StepCount; ++i) steps[i] = c.Steps[i];
+        return steps;
+    }();
+    static constexpr std::array<int, OutputCount> Outputs = [] {
+        std::array<int, OutputCount> outputs{};
+        const NetworkBuilder::Compiled c = MakeNetwork(R, Tile);
+        for (std::size_t i = 0; i < OutputCount; ++i) outputs[i] = c.Outputs[i];
+        return outputs;
+    }();
+};
+
+// 64 values of 0 or 1 at once, one per bit: the smaller is the and, the
+// larger the or. A network that selects the median of every window of
+// zeros and ones selects it of every window.
+struct Bits {
+    std::uint64_t Word = 0;
+};
+inline Bits Smaller(Bits a, Bits b) { return Bits{a.Word & b.Word}; }
+inline Bits Larger(Bits a, Bits b) { return Bits{a.Word | b.Word}; }
+template <class V>
+ORV_SIMD_INLINE V Smaller(const V& a, const V& b) {
+    return simd::Min(a, b);
+}
+template <class V>
+ORV_SIMD_INLINE V Larger(const V& a, const V& b) {
+    return simd::Max(a, b);
+}
+
+template <class Net, std::size_t I, class V>
+ORV_SIMD_INLINE void Compare(V* slot) {
+    constexpr Comparison c = Net::Steps[I];
+    if constexpr (c.Larger)
+        slot[c.Out] = Larger(slot[c.A], slot[c.B]);
+    else
+        slot[c.Out] = Smaller(slot[c.A], slot[c.B]);
+}
+
+template <class Net, class V, std::size_t... I>
+ORV_SIMD_INLINE void Evaluate(V* slot, std::index_sequence<I...>) {
+    (Compare<Net, I>(slot), ...);
+}
+
+// Runs the network on slot[0..Inputs-1]; the results are in slot[Outputs[i]].
+template <class Net, class V>
+ORV_SIMD_INLINE void Evaluate(V* slot) {
+    Evaluate<Net>(slot, std::make_index_sequence<Net::StepCount>{});
+}
+
+// ---------------------------------------------------------------- the network pass
+//
+// Output rows are taken a tile at a time across the whole width, so the
+// source and target rows are read and written in memory order, which the
+// memory system streams best. For each vector of pixels the tile's window
+// rows are loaded at the n column offsets and sorted, and the tile network
+// gives the tile's medians; everything stays in registers. The columns near
+// the left and right edges read a copy of their rows with the end pixels
+// repeated.
+
+// Output rows per tile, by radius (0: no network). More rows share more of
+// their merges, up to the point where the values no longer fit the registers.
+constexpr int NetworkTile(std::int64_t r) { return r == 1 ? 8 : r == 2 ? 4 : r == 3 ? 8 : 0; }
+constexpr int MaxNetworkRadius = 3;
+
+// Bytes of the rows of a tile ahead that are fetched while a vector is computed.
+constexpr std::size_t PrefetchBytes = 256;
+
+template <int R>
+struct TileShape {
+    static constexpr int T = NetworkTile(R), n = 2 * R + 1, Rows = 2 * R + T;
+};
+
+struct NetworkPass {
+    const SourceImage* Src;
+    Pixel* Dst;
+};
+
+// Loads the n values of a window row for one vector of pixels (row points
+// at the pixel r columns left of the first) and sorts them into slot[0..n-1].
+template <int N, int R, std::size_t... D>
+ORV_SIMD_INLINE void SortedRow(simd::U8<N>* slot, const std::uint8_t* row, std::index_sequence<D...>) {
+    using V = simd::U8<N>;
+    using Sort = Network<R, 0>;
+    V s[Sort::Slots];
+    ((s[D] = simd::Load<V>(row + 4 * D)), ...);
+    Evaluate<Sort>(s);
+    ((slot[D] = s[Sort::Outputs[D]]), ...);
+}
+
+// Stores a median vector, opaque, whole or its first `bytes` bytes; to no
+// row when out is null (a row below the image).
+template <int N>
+ORV_SIMD_INLINE void StoreMedian(std::uint8_t* out, const simd::U8<N>& median, std::size_t bytes) {
+    using V = simd::U8<N>;
+    if (!out) return;
+    const V opaque = median | reinterpret_cast<V>(simd::U32<N>{} + AlphaMask);
+    if (bytes == N) {
+        simd::Store(out, opaque);
+    } else {
+        std::uint8_t part[N];
+        simd::Store(part, opaque);
+        std::memcpy(out, part, bytes);
+    }
+}
+
+// The tile's medians for the vector of pixels at byte `at` of the rows:
+// rows[i] is window row i (of 2r + t, from the first output's row - r), out[o]
+// output row o.
+template <int N, int R, std::size_t... I, std::size_t... O>
+ORV_SIMD_INLINE void TileVector(const std::uint8_t* const* rows, std::uint8_t* const* out, std::size_t at,
+                                std::size_t bytes, std::index_sequence<I...>, std::index_sequence<O...>) {
+    using V = simd::U8<N>;
+    using Tile = Network<R, TileShape<R>::T>;
+    V slot[Tile::Slots];
+    (SortedRow<N, R>(slot + I * TileShape<R>::n, rows[I] + at, std::make_index_sequence<TileShape<R>::n>{}), ...);
+    Evaluate<Tile>(slot);
+    (StoreMedian<N>(out[O] ? out[O] + at : nullptr, slot[Tile::Outputs[O]], bytes), ...);
+}
+
+// The tile's medians of `count` pixels from column x: rows[i] points at
+// column x - r of window row i, out[o] at column x of output row o (or is
+// null); ahead[o] at column x of the rows the next tile adds.
+template <int N, int R>
+ORV_SIMD_INLINE void TileSegment(const std::uint8_t* const* rows, std::uint8_t* const* out,
+                                 const std::uint8_t* const* ahead, std::size_t bytes) {
+    using Shape = TileShape<R>;
+    std::size_t at = 0;
+    for (; at + N <= bytes; at += N) {
+        if (ahead)
+            for (int o = 0; o < Shape::T; ++o) __builtin_prefetch(ahead[o] + at + PrefetchBytes);
+        TileVector<N, R>(rows, out, at, N, std::make_index_sequence<Shape::Rows>{},
+                         std::make_index_sequence<Shape::T>{});
+    }
+    if (at < bytes)
+        TileVector<N, R>(rows, out, at, bytes - at, std::make_index_sequence<Shape::Rows>{},
+                         std::make_index_sequence<Shape::T>{});
+}
+
+// Pixels of the copies of the window rows for the columns near one edge:
+// the columns of up to two vectors and their r neighbours on each side.
+template <int N, int R>
+constexpr int EdgeRowPixels = 2 * (N / 4) + 2 * R;
+
+// The tile's medians of the columns x0..x1-1 near an edge, from copies of
+// the window rows with the border rule applied (x1 - x0 <= 2 vectors).
+template <int N, int R>
+ORV_SIMD_INLINE void EdgeSegment(const Pixel* const* source, std::uint8_t* const* out, int x0, int x1, int w,
+                                 Pixel* copies) {
+    using Shape = TileShape<R>;
+    const std::uint8_t* rows[Shape::Rows];
+    for (int i = 0; i < Shape::Rows; ++i) {
+        Pixel* copy = copies + i * EdgeRowPixels<N, R>;
+        for (int k = 0; k < x1 - x0 + 2 * R; ++k) copy[k] = source[i][ClampIndex(x0 - R + k, w)];
+        rows[i] = reinterpret_cast<const std::uint8_t*>(copy);
+    }
+    std::uint8_t* at[Shape::T];
+    for (int o = 0; o < Shape::T; ++o) at[o] = out[o] ? out[o] + static_cast<std::size_t>(x0) * 4 : nullptr;
+    TileSegment<N, R>(rows, at, nullptr, static_cast<std::size_t>(x1 - x0) * 4);
+}
+
+// Tiles t0..t1-1 (tile k holds output rows k*T..k*T+T-1).
+template <int N, int R>
+ORV_SIMD_INLINE void MedianTiles(const NetworkPass& pass, int t0, int t1) {
+    using Shape = TileShape<R>;
+    constexpr int P = N / 4;  // pixels per vector
+    const SourceImage& src = *pass.Src;
+    const int w = src.Width, h = src.Height;
+    auto* dst = reinterpret_cast<std::uint8_t*>(pass.Dst);
+    Pixel copies[Shape::Rows * EdgeRowPixels<N, R>];
+    // Columns R..inner-1 read their rows in place: whole vectors whose
+    // windows lie inside the image. The rest are edge columns, at most
+    // two vectors on each side.
+    const int innerVectors = w - 2 * R >= P ? (w - 2 * R) / P : 0;
+    const int left = innerVectors > 0 ? R : std::min(w, P), inner = left + innerVectors * P;
+    for (int tile = t0; tile < t1; ++tile) {
+        const int y = tile * Shape::T;
+        const Pixel* source[Shape::Rows + Shape::T];  // the window rows, then the next tile's new rows
+        for (int i = 0; i < Shape::Rows + Shape::T; ++i) source[i] = src.Pixels + Offset(0, ClampIndex(y - R + i, h), w);
+        std::uint8_t* out[Shape::T];
+        for (int o = 0; o < Shape::T; ++o) out[o] = y + o < h ? dst + Offset(0, y + o, w) * 4 : nullptr;
+
+        EdgeSegment<N, R>(source, out, 0, left, w, copies);
+        if (innerVectors > 0) {
+            const std::uint8_t* rows[Shape::Rows];
+            for (int i = 0; i < Shape::Rows; ++i) rows[i] = reinterpret_cast<const std::uint8_t*>(source[i]);
+            const std::uint8_t* ahead[Shape::T];
+            for (int o = 0; o < Shape::T; ++o)
+                ahead[o] = reinterpret_cast<const std::uint8_t*>(source[Shape::Rows + o] + left);
+            std::uint8_t* at[Shape::T];
+            for (int o = 0; o < Shape::T; ++o) at[o] = out[o] ? out[o] + static_cast<std::size_t>(left) * 4 : nullptr;
+            TileSegment<N, R>(rows, at, ahead, static_cast<std::size_t>(innerVectors) * N);
+        }
+        for (int x = inner; x < w; x += 2 * P) EdgeSegment<N, R>(source, out, x, std::min(w, x + 2 * P), w, copies);
+    }
+}
+
+template <int N>
+ORV_SIMD_INLINE void MedianTiles1(const NetworkPass& pass, int t0, int t1) {
+    MedianTiles<N, 1>(pass, t0, t1);
+}
+template <int N>
+ORV_SIMD_INLINE void MedianTiles2(const NetworkPass& pass, int t0, int t1) {
+    MedianTiles<N, 2>(pass, t0, t1);
+}
+template <int N>
+ORV_SIMD_INLINE void MedianTiles3(const NetworkPass& pass, int t0, int t1) {
+    MedianTiles<N, 3>(pass, t0, t1);
+}
+ORV_SIMD_ENTRIES(MedianTiles1, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
+ORV_SIMD_ENTRIES(MedianTiles2, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
+ORV_SIMD_ENTRIES(MedianTiles3, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
+
+// The network's median of one output of a tile on 0/1 windows, through the
+// same row sorts and tile network as the images.
+template <int R>
+std::uint64_t NetworkBits(int output, const std::uint64_t* window) {
+    using Shape = TileShape<R>;
+    using Sort = Network<R, 0>;
+    using Tile = Network<R, Shape::T>;
+    Bits tile[Tile::Slots];
+    for (int row = 0; row < Shape::Rows; ++row) {
+        Bits sort[Sort::Slots];
+        const int windowRow = row - output;
+        for (int j = 0; j < Shape::n; ++j)
+            sort[j].Word = windowRow >= 0 && windowRow < Shape::n ? window[windowRow * Shape::n + j] : 0;
+        Evaluate<Sort>(sort);
+        for (int j = 0; j < Shape::n; ++j) tile[row * Shape::n + j] = sort[Sort::Outputs[static_cast<std::size_t>(j)]];
+    }
+    Evaluate<Tile>(tile);
+    return tile[Tile::Outputs[static_cast<std::size_t>(output)]].Word;
+}
+
+}  // namespace
+
+int MedianNetworkTile(std::int64_t r) { return NetworkTile(r); }
+
+std::uint64_t MedianNetworkBits(int r, int output, const std::uint64_t* window) {
+    switch (r) {
+        case 1: return NetworkBits<1>(output, window);
+        case 2: return NetworkBits<2>(output, window);
+        case 3: return NetworkBits<3>(output, window);
+        default: return 0;
+    }
+}
+
+void MedianNetwork(const SourceImage& src, Pixel* dst, int r) {
+    const int t = NetworkTile(r);
+    if (t == 0 || src.Width <= 0 || src.Height <= 0) return;
+    const NetworkPass pass{&src, dst};
+    img::ParallelRows((src.Height + t - 1) / t, [&](int t0, int t1) {
+        switch (r) {
+            case 1: MedianTiles1Dispatch(pass, t0, t1); break;
+            case 2: MedianTiles2Dispatch(pass, t0, t1); break;
+            case 3: MedianTiles3Dispatch(pass, t0, t1); break;
+            default: break;
+        }
+    }, 2);
+}
+
+void Median3x3(const SourceImage& src, Pixel* dst) { MedianNetwork(src, dst, 1); }
+
+namespace {
 
 }  // namespace
 
@@ -271,35 +750,9 @@ void MedianFilter(const SourceImage& src, Pixel* dst, std::int64_t r) {
     }, 1);
 }
 
-void Median3x3(const SourceImage& src, Pixel* dst) {
-    const int w = src.Width, h = src.Height;
-    const std::size_t extBytes = (static_cast<std::size_t>(w) + 2) * 4;
-    img::ParallelRows(h, [&](int y0, int y1) {
-        std::vector<std::uint8_t> rows(3 * extBytes), sorted(3 * extBytes);
-        auto extend = [&](int y, std::uint8_t* ext) {  // the row with its end pixels repeated once
-            const Pixel* row = src.Pixels + Offset(0, ClampIndex(y, h), w);
-            auto* p = reinterpret_cast<Pixel*>(ext);
-            p[0] = row[0];
-            std::memcpy(p + 1, row, static_cast<std::size_t>(w) * 4);
-            p[w + 1] = row[w - 1];
-        };
-        for (int y = y0; y < y1; ++y) {
-            extend(y - 1, rows.data());
-            extend(y, rows.data() + extBytes);
-            extend(y + 1, rows.data() + 2 * extBytes);
-            SortColumns(sorted.data(), sorted.data() + extBytes, sorted.data() + 2 * extBytes, rows.data(),
-                        rows.data() + extBytes, rows.data() + 2 * extBytes, extBytes);
-            Pixel* out = dst + Offset(0, y, w);
-            MedianOfColumns(reinterpret_cast<std::uint8_t*>(out), sorted.data(), sorted.data() + extBytes,
-                            sorted.data() + 2 * extBytes, static_cast<std::size_t>(w) * 4);
-            for (int x = 0; x < w; ++x) out[x] |= AlphaMask;
-        }
-    }, 16);
-}
-
 void Median(const SourceImage& src, Pixel* dst, std::int64_t r) {
-    if (r == 1) {
-        Median3x3(src, dst);
+    if (NetworkTile(r) > 0) {
+        MedianNetwork(src, dst, static_cast<int>(r));
         return;
     }
     if (r == 0) {
