@@ -19,14 +19,24 @@ namespace {
 
 using namespace orv;
 
+// A buffer of pixels aligned to 64 bytes, as the engine's images are.
+struct AlignedPixels {
+    explicit AlignedPixels(std::size_t count) : Memory(count + 16, 0) {
+        const auto at = reinterpret_cast<std::uintptr_t>(Memory.data());
+        Pixels = Memory.data() + (64 - at % 64) % 64 / 4;
+    }
+    std::vector<std::uint32_t> Memory;
+    std::uint32_t* Pixels;
+};
+
 // The photo's pixels as a plain buffer.
-const std::vector<std::uint32_t>& PhotoPixels() {
-    static const std::vector<std::uint32_t> pixels = [] {
+const AlignedPixels& PhotoPixels() {
+    static const AlignedPixels pixels = [] {
         CImageEngine e;
         bench::LoadPhoto(e);
         const std::vector<std::uint8_t> bytes = e.ImageBytes();
-        std::vector<std::uint32_t> p(bytes.size() / 4);
-        std::memcpy(p.data(), bytes.data(), bytes.size());
+        AlignedPixels p(bytes.size() / 4);
+        std::memcpy(p.Pixels, bytes.data(), bytes.size());
         return p;
     }();
     return pixels;
@@ -36,10 +46,10 @@ const std::vector<std::uint32_t>& PhotoPixels() {
 void MedianPass(benchmark::State& state) {
     const int r = static_cast<int>(state.range(0));
     const simd::ScopedLevel cap(static_cast<simd::Level>(state.range(1)));
-    const std::vector<std::uint32_t>& pixels = PhotoPixels();
-    std::vector<std::uint32_t> out(pixels.size(), 0);
-    const fx::SourceImage src{pixels.data(), bench::Width, bench::Height};
-    bench::TimeBesideMemcpy(state, pixels.size() * 4, [&] { fx::Median(src, out.data(), r); });
+    const std::size_t count = static_cast<std::size_t>(bench::Width) * bench::Height;
+    AlignedPixels out(count);
+    const fx::SourceImage src{PhotoPixels().Pixels, bench::Width, bench::Height};
+    bench::TimeBesideMemcpy(state, count * 4, [&] { fx::Median(src, out.Pixels, r); });
 }
 BENCHMARK(MedianPass)
     ->ArgNames({"r", "level"})
