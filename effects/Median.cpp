@@ -127,7 +127,6 @@ class NetworkBuilder {
 public:
     constexpr explicit NetworkBuilder(int inputs) : m_inputs(inputs) {}
 
-    constexpr int Inputs() const { return m_inputs; }
     constexpr int Min(int a, int b) { return Add(a, b, false); }
     constexpr int Max(int a, int b) { return Add(a, b, true); }
 
@@ -208,7 +207,6 @@ public:
     struct Compiled {
         std::vector<Comparison> Steps;
         std::vector<int> Outputs;  // slots
-        int Inputs = 0;
         int Slots = 0;
     };
     constexpr Compiled Compile(const Run& outputs) const {
@@ -229,7 +227,6 @@ public:
         }
         for (const int v : outputs) lastUse[static_cast<std::size_t>(v)] = Forever;
         Compiled c;
-        c.Inputs = m_inputs;
         std::vector<int> slot(static_cast<std::size_t>(values), -1), free;
         c.Slots = m_inputs;
         for (int v = 0; v < m_inputs; ++v) {
@@ -325,25 +322,31 @@ constexpr NetworkBuilder::Compiled MakeNetwork(int r, int tile) {
     return TileNetwork(r, tile);
 }
 
-// A network as constants: the row sort of radius R (Tile 0) or its tile network.
+// A network as constants: the row sort of radius R (Tile 0) or its tile
+// network. It is built twice when compiled: once for its length, once to
+// copy it out.
+template <std::size_t StepCount, std::size_t OutputCount>
+struct FixedNetwork {
+    std::array<Comparison, StepCount> Steps{};
+    std::array<int, OutputCount> Outputs{};
+    int Slots = 0;
+};
+
 template <int R, int Tile>
 struct Network {
-    static constexpr int Inputs = MakeNetwork(R, Tile).Inputs;
-    static constexpr int Slots = MakeNetwork(R, Tile).Slots;
     static constexpr std::size_t StepCount = MakeNetwork(R, Tile).Steps.size();
-    static constexpr std::size_t OutputCount = MakeNetwork(R, Tile).Outputs.size();
-    static constexpr std::array<Comparison, StepCount> Steps = [] {
-        std::array<Comparison, StepCount> steps{};
+    static constexpr std::size_t OutputCount = Tile == 0 ? 2 * R + 1 : Tile;
+    static constexpr FixedNetwork<StepCount, OutputCount> Fixed = [] {
+        FixedNetwork<StepCount, OutputCount> fixed;
         const NetworkBuilder::Compiled c = MakeNetwork(R, Tile);
-        for (std::size_t i = 0; i < StepCount; ++i) steps[i] = c.Steps[i];
-        return steps;
+        for (std::size_t i = 0; i < StepCount; ++i) fixed.Steps[i] = c.Steps[i];
+        for (std::size_t i = 0; i < OutputCount; ++i) fixed.Outputs[i] = c.Outputs[i];
+        fixed.Slots = c.Slots;
+        return fixed;
     }();
-    static constexpr std::array<int, OutputCount> Outputs = [] {
-        std::array<int, OutputCount> outputs{};
-        const NetworkBuilder::Compiled c = MakeNetwork(R, Tile);
-        for (std::size_t i = 0; i < OutputCount; ++i) outputs[i] = c.Outputs[i];
-        return outputs;
-    }();
+    static constexpr int Slots = Fixed.Slots;
+    static constexpr const std::array<Comparison, StepCount>& Steps = Fixed.Steps;
+    static constexpr const std::array<int, OutputCount>& Outputs = Fixed.Outputs;
 };
 
 // 64 values of 0 or 1 at once, one per bit: the smaller is the and, the
@@ -377,7 +380,7 @@ ORV_SIMD_INLINE void Evaluate(V* slot, std::index_sequence<I...>) {
     (Compare<Net, I>(slot), ...);
 }
 
-// Runs the network on slot[0..Inputs-1]; the results are in slot[Outputs[i]].
+// Runs the network on its inputs in slot[0..]; the results are in slot[Outputs[i]].
 template <class Net, class V>
 ORV_SIMD_INLINE void Evaluate(V* slot) {
     Evaluate<Net>(slot, std::make_index_sequence<Net::StepCount>{});
@@ -395,8 +398,7 @@ ORV_SIMD_INLINE void Evaluate(V* slot) {
 
 // Output rows per tile, by radius (0: no network). More rows share more of
 // their merges, up to the point where the values no longer fit the registers.
-constexpr int NetworkTile(std::int64_t r) { return r == 1 ? 8 : r == 2 ? 4 : r == 3 ? 8 : 0; }
-constexpr int MaxNetworkRadius = 3;
+constexpr int NetworkTile(std::int64_t r) { return r == 1 ? 8 : r == 2 ? 4 : r == 3 ? 8 : r == 4 ? 4 : 0; }
 
 // Bytes of the rows of a tile ahead that are fetched while a vector is computed.
 constexpr std::size_t PrefetchBytes = 256;
@@ -453,48 +455,16 @@ ORV_SIMD_INLINE void TileVector(const std::uint8_t* const* rows, std::uint8_t* c
     (StoreMedian<N>(out[O] ? out[O] + at : nullptr, slot[Tile::Outputs[O]], bytes), ...);
 }
 
-// The tile's medians of `count` pixels from column x: rows[i] points at
-// column x - r of window row i, out[o] at column x of output row o (or is
-// null); ahead[o] at column x of the rows the next tile adds.
-template <int N, int R>
-ORV_SIMD_INLINE void TileSegment(const std::uint8_t* const* rows, std::uint8_t* const* out,
-                                 const std::uint8_t* const* ahead, std::size_t bytes) {
-    using Shape = TileShape<R>;
-    std::size_t at = 0;
-    for (; at + N <= bytes; at += N) {
-        if (ahead)
-            for (int o = 0; o < Shape::T; ++o) __builtin_prefetch(ahead[o] + at + PrefetchBytes);
-        TileVector<N, R>(rows, out, at, N, std::make_index_sequence<Shape::Rows>{},
-                         std::make_index_sequence<Shape::T>{});
-    }
-    if (at < bytes)
-        TileVector<N, R>(rows, out, at, bytes - at, std::make_index_sequence<Shape::Rows>{},
-                         std::make_index_sequence<Shape::T>{});
-}
-
-// Pixels of the copies of the window rows for the columns near one edge:
-// the columns of up to two vectors and their r neighbours on each side.
+// Pixels of a copy of a window row for the columns near an edge: the
+// columns of up to two vectors and their r neighbours on each side.
 template <int N, int R>
 constexpr int EdgeRowPixels = 2 * (N / 4) + 2 * R;
 
-// The tile's medians of the columns x0..x1-1 near an edge, from copies of
-// the window rows with the border rule applied (x1 - x0 <= 2 vectors).
-template <int N, int R>
-ORV_SIMD_INLINE void EdgeSegment(const Pixel* const* source, std::uint8_t* const* out, int x0, int x1, int w,
-                                 Pixel* copies) {
-    using Shape = TileShape<R>;
-    const std::uint8_t* rows[Shape::Rows];
-    for (int i = 0; i < Shape::Rows; ++i) {
-        Pixel* copy = copies + i * EdgeRowPixels<N, R>;
-        for (int k = 0; k < x1 - x0 + 2 * R; ++k) copy[k] = source[i][ClampIndex(x0 - R + k, w)];
-        rows[i] = reinterpret_cast<const std::uint8_t*>(copy);
-    }
-    std::uint8_t* at[Shape::T];
-    for (int o = 0; o < Shape::T; ++o) at[o] = out[o] ? out[o] + static_cast<std::size_t>(x0) * 4 : nullptr;
-    TileSegment<N, R>(rows, at, nullptr, static_cast<std::size_t>(x1 - x0) * 4);
-}
-
-// Tiles t0..t1-1 (tile k holds output rows k*T..k*T+T-1).
+// Tiles t0..t1-1 (tile k holds output rows k*T..k*T+T-1). Each tile's row
+// runs in segments: the columns whose vectors read their windows in place,
+// and on each side the columns that read copies of the rows with the border
+// rule applied (at most two vectors at a time). The network is written out
+// once, in the one loop that all segments share.
 template <int N, int R>
 ORV_SIMD_INLINE void MedianTiles(const NetworkPass& pass, int t0, int t1) {
     using Shape = TileShape<R>;
@@ -503,30 +473,43 @@ ORV_SIMD_INLINE void MedianTiles(const NetworkPass& pass, int t0, int t1) {
     const int w = src.Width, h = src.Height;
     auto* dst = reinterpret_cast<std::uint8_t*>(pass.Dst);
     Pixel copies[Shape::Rows * EdgeRowPixels<N, R>];
-    // Columns R..inner-1 read their rows in place: whole vectors whose
-    // windows lie inside the image. The rest are edge columns, at most
-    // two vectors on each side.
+    // Columns left..inner-1 read in place: whole vectors whose windows lie
+    // inside the image.
     const int innerVectors = w - 2 * R >= P ? (w - 2 * R) / P : 0;
     const int left = innerVectors > 0 ? R : std::min(w, P), inner = left + innerVectors * P;
     for (int tile = t0; tile < t1; ++tile) {
         const int y = tile * Shape::T;
         const Pixel* source[Shape::Rows + Shape::T];  // the window rows, then the next tile's new rows
-        for (int i = 0; i < Shape::Rows + Shape::T; ++i) source[i] = src.Pixels + Offset(0, ClampIndex(y - R + i, h), w);
-        std::uint8_t* out[Shape::T];
-        for (int o = 0; o < Shape::T; ++o) out[o] = y + o < h ? dst + Offset(0, y + o, w) * 4 : nullptr;
-
-        EdgeSegment<N, R>(source, out, 0, left, w, copies);
-        if (innerVectors > 0) {
+        for (int i = 0; i < Shape::Rows + Shape::T; ++i)
+            source[i] = src.Pixels + Offset(0, ClampIndex(y - R + i, h), w);
+        for (int x0 = 0; x0 < w;) {
+            const bool inPlace = x0 == left && innerVectors > 0;
+            const int x1 = inPlace ? inner : x0 < left ? left : std::min(w, x0 + 2 * P);
             const std::uint8_t* rows[Shape::Rows];
-            for (int i = 0; i < Shape::Rows; ++i) rows[i] = reinterpret_cast<const std::uint8_t*>(source[i]);
+            for (int i = 0; i < Shape::Rows; ++i) {
+                const Pixel* row = source[i] + (x0 - R);
+                if (!inPlace) {
+                    Pixel* copy = copies + i * EdgeRowPixels<N, R>;
+                    for (int k = 0; k < x1 - x0 + 2 * R; ++k) copy[k] = source[i][ClampIndex(x0 - R + k, w)];
+                    row = copy;
+                }
+                rows[i] = reinterpret_cast<const std::uint8_t*>(row);
+            }
+            std::uint8_t* out[Shape::T];
             const std::uint8_t* ahead[Shape::T];
-            for (int o = 0; o < Shape::T; ++o)
-                ahead[o] = reinterpret_cast<const std::uint8_t*>(source[Shape::Rows + o] + left);
-            std::uint8_t* at[Shape::T];
-            for (int o = 0; o < Shape::T; ++o) at[o] = out[o] ? out[o] + static_cast<std::size_t>(left) * 4 : nullptr;
-            TileSegment<N, R>(rows, at, ahead, static_cast<std::size_t>(innerVectors) * N);
+            for (int o = 0; o < Shape::T; ++o) {
+                out[o] = y + o < h ? dst + Offset(x0, y + o, w) * 4 : nullptr;
+                ahead[o] = reinterpret_cast<const std::uint8_t*>(source[Shape::Rows + o] + x0);
+            }
+            const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 4;
+            for (std::size_t at = 0; at < bytes; at += N) {
+                if (inPlace)
+                    for (int o = 0; o < Shape::T; ++o) __builtin_prefetch(ahead[o] + at + PrefetchBytes);
+                TileVector<N, R>(rows, out, at, std::min<std::size_t>(N, bytes - at),
+                                 std::make_index_sequence<Shape::Rows>{}, std::make_index_sequence<Shape::T>{});
+            }
+            x0 = x1;
         }
-        for (int x = inner; x < w; x += 2 * P) EdgeSegment<N, R>(source, out, x, std::min(w, x + 2 * P), w, copies);
     }
 }
 
@@ -545,6 +528,11 @@ ORV_SIMD_INLINE void MedianTiles3(const NetworkPass& pass, int t0, int t1) {
 ORV_SIMD_ENTRIES(MedianTiles1, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
 ORV_SIMD_ENTRIES(MedianTiles2, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
 ORV_SIMD_ENTRIES(MedianTiles3, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
+template <int N>
+ORV_SIMD_INLINE void MedianTiles4(const NetworkPass& pass, int t0, int t1) {
+    MedianTiles<N, 4>(pass, t0, t1);
+}
+ORV_SIMD_ENTRIES(MedianTiles4, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
 
 // The network's median of one output of a tile on 0/1 windows, through the
 // same row sorts and tile network as the images.
@@ -575,6 +563,8 @@ std::uint64_t MedianNetworkBits(int r, int output, const std::uint64_t* window) 
         case 1: return NetworkBits<1>(output, window);
         case 2: return NetworkBits<2>(output, window);
         case 3: return NetworkBits<3>(output, window);
+        case 4: return NetworkBits<4>(output, window);
+
         default: return 0;
     }
 }
@@ -588,6 +578,8 @@ void MedianNetwork(const SourceImage& src, Pixel* dst, int r) {
             case 1: MedianTiles1Dispatch(pass, t0, t1); break;
             case 2: MedianTiles2Dispatch(pass, t0, t1); break;
             case 3: MedianTiles3Dispatch(pass, t0, t1); break;
+            case 4: MedianTiles4Dispatch(pass, t0, t1); break;
+
             default: break;
         }
     }, 2);

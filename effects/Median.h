@@ -1,5 +1,5 @@
 #pragma once
-// Median: windows up to 7 x 7 by selection networks on vectors of bytes
+// Median: windows up to 9 x 9 by selection networks on vectors of bytes
 // (each window row sorted once per tile of output rows, the rows the tile's
 // outputs share merged once for all of them); larger windows keep one
 // 256-bin histogram per column and one for the window, slid one column per
@@ -15,7 +15,7 @@ namespace orv::fx {
 // of the clamped window of every pixel, opaque; r >= 0.
 void Median(const SourceImage& src, Pixel* dst, std::int64_t r);
 
-// The same for the small radii (1 <= r <= 3) by selection networks on
+// The same for the small radii (1 <= r <= 4) by selection networks on
 // vectors of bytes, all channels at once, instead of histograms.
 void MedianNetwork(const SourceImage& src, Pixel* dst, int r);
 void Median3x3(const SourceImage& src, Pixel* dst);  // MedianNetwork with r = 1

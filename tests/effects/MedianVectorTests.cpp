@@ -44,8 +44,8 @@ std::uint64_t Medians(const std::vector<std::uint64_t>& words) {
 }
 
 // Every window of zeros and ones for 3 x 3 and 5 x 5 (2^25 windows), at each
-// output row of a tile; for 7 x 7, random windows whose number of ones lies
-// around the median index, where a wrong comparison shows.
+// output row of a tile; for 7 x 7 and 9 x 9, random windows whose number of
+// ones lies around the median index, where a wrong comparison shows.
 TEST(MedianNetworks, SelectTheMedianOfEveryWindowOfZerosAndOnes) {
     for (const int r : {1, 2}) {
         const int cells = (2 * r + 1) * (2 * r + 1);
@@ -72,25 +72,30 @@ TEST(MedianNetworks, SelectTheMedianOfEveryWindowOfZerosAndOnes) {
         EXPECT_EQ(wrong, 0u) << "radius " << r;
     }
 
-    const int r = 3, cells = 49, tile = fx::MedianNetworkTile(r);
-    ASSERT_GT(tile, 0);
-    std::mt19937_64 gen(7);
-    std::vector<std::uint64_t> words(cells);
-    for (int round = 0; round < 20000; ++round) {
-        // Each window gets 20..29 ones at random places.
-        for (auto& w : words) w = 0;
-        for (int b = 0; b < 64; ++b) {
-            const int ones = 20 + static_cast<int>(gen() % 10);
-            std::vector<int> cell(cells);
-            for (int c = 0; c < cells; ++c) cell[static_cast<std::size_t>(c)] = c;
-            for (int i = 0; i < ones; ++i) {
-                std::swap(cell[static_cast<std::size_t>(i)], cell[static_cast<std::size_t>(i) + gen() % (cells - i)]);
-                words[static_cast<std::size_t>(cell[static_cast<std::size_t>(i)])] |= std::uint64_t{1} << b;
+    for (const int r : {3, 4}) {
+        const int n = 2 * r + 1, cells = n * n, tile = fx::MedianNetworkTile(r);
+        ASSERT_GT(tile, 0) << "radius " << r;
+        std::mt19937_64 gen(static_cast<std::uint64_t>(r));
+        std::vector<std::uint64_t> words(static_cast<std::size_t>(cells));
+        std::vector<int> cell(static_cast<std::size_t>(cells));
+        for (int round = 0; round < 5000; ++round) {
+            // Each window gets a number of ones within 5 of its median index,
+            // at random cells.
+            for (auto& w : words) w = 0;
+            for (int b = 0; b < 64; ++b) {
+                const int ones = cells / 2 - 4 + static_cast<int>(gen() % 10);
+                for (int c = 0; c < cells; ++c) cell[static_cast<std::size_t>(c)] = c;
+                for (int i = 0; i < ones; ++i) {
+                    std::swap(cell[static_cast<std::size_t>(i)],
+                              cell[static_cast<std::size_t>(i) + gen() % static_cast<std::uint64_t>(cells - i)]);
+                    words[static_cast<std::size_t>(cell[static_cast<std::size_t>(i)])] |= std::uint64_t{1} << b;
+                }
             }
+            const std::uint64_t expected = Medians(words);
+            for (int output = 0; output < tile; ++output)
+                ASSERT_EQ(fx::MedianNetworkBits(r, output, words.data()), expected)
+                    << "radius " << r << ", round " << round << ", output " << output;
         }
-        const std::uint64_t expected = Medians(words);
-        for (int output = 0; output < tile; ++output)
-            ASSERT_EQ(fx::MedianNetworkBits(r, output, words.data()), expected) << "round " << round << ", output " << output;
     }
 }
 
@@ -116,7 +121,7 @@ TEST(MedianNetworks, VectorPassEqualsTheSortedWindowsAtEveryLevelAndThreadCount)
     };
     const Size sizes[] = {{1, 1},   {2, 3},   {3, 2},    {7, 65},   {15, 17}, {17, 129}, {31, 7},  {33, 64},
                           {63, 5},  {65, 66}, {100, 1},  {127, 3},  {128, 2}, {129, 130}, {257, 33}, {1, 70}};
-    for (const int r : {1, 2, 3}) {
+    for (const int r : {1, 2, 3, 4}) {
         for (const Size s : sizes) {
             for (const bool fewValues : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "radius " << r << ", " << s.W << " x " << s.H
@@ -146,7 +151,7 @@ TEST(MedianNetworks, VectorPassEqualsTheHistogramsOnLargerImages) {
     const int w = 1031, h = 389;
     const std::vector<std::uint32_t> pixels = RandomImage(w, h, 99, false);
     const fx::SourceImage src{pixels.data(), w, h};
-    for (const int r : {1, 2, 3}) {
+    for (const int r : {1, 2, 3, 4}) {
         std::vector<std::uint32_t> network(pixels.size()), histogram(pixels.size());
         fx::MedianNetwork(src, network.data(), r);
         fx::MedianFilter<std::uint16_t>(src, histogram.data(), r);
