@@ -55,7 +55,7 @@ BENCHMARK(MedianPass)
     ->ArgNames({"r", "level"})
     ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
     ->Args({4, 2})
-    ->Args({16, 2})
+    ->Args({16, 0})->Args({16, 1})->Args({16, 2})
     ->Args({64, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
