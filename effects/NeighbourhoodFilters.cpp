@@ -181,8 +181,12 @@ void fx::Maximal(CImageEngine& e, std::int32_t nVal) {
     RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
 }
 
+// The median writes every pixel opaque, so it maps the image straight into
+// the history step (no cleared scratch image, no blend).
 void fx::Median(CImageEngine& e, std::int32_t nVal) {
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Median); });
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+        fx::RankFilter(SourceImage{source, width, height}, target, nVal, fx::Rank::Median);
+    });
 }
 
 }  // namespace orv
