@@ -5,139 +5,517 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <utility>
+#include <thread>
 #include <vector>
 
+#include "platform/crt/Simd.h"
 #include "platform/imaging/Parallel.h"
 
 namespace orv::fx {
 
 namespace {
 
-template <class Op>
-[[gnu::noinline]]
-void CombineBytes(std::uint8_t* __restrict out, const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
-                  std::size_t n) {
-    Blocked(n, [&](std::size_t i) { out[i] = Op::Byte(a[i], b[i]); });
+// One pixel's bytes as a vector: the step of the loops on rows shorter than
+// one vector.
+typedef std::uint8_t PixelBytes __attribute__((vector_size(4)));
+
+// The body of a loop over byte positions, compiled into the vector entry
+// point that runs it.
+#define EXTREMA_LANES [&]<class V>(std::size_t i) __attribute__((always_inline))
+
+// Radii whose column windows are taken row by row (3 or 5 rows); wider
+// windows go by blocks.
+constexpr int DirectColumnRadius = 2;
+// The row pass's taps at most (see Plane).
+constexpr int MaxTaps = 16;
+
+template <class V>
+ORV_SIMD_INLINE V Splat(Pixel p) {
+    V v;
+    for (std::size_t k = 0; k < sizeof(V); k += 4) std::memcpy(reinterpret_cast<std::uint8_t*>(&v) + k, &p, 4);
+    return v;
 }
 
-template <class Op>
-[[gnu::noinline]]
-void FoldBytes(std::uint8_t* __restrict acc, const std::uint8_t* __restrict b, std::size_t n) {
-    Blocked(n, [&](std::size_t i) { acc[i] = Op::Byte(acc[i], b[i]); });
+// body.template operator()<V>(i) for the bytes i .. i + sizeof(V) - 1, over
+// 0 .. n - 1 (n a multiple of 4): whole vectors, the last one overlapping the
+// one before, or pixel by pixel when n is shorter than a vector. A byte done
+// twice gets the same value, as every loop here either reads inputs it does
+// not write or updates bytes in place by an extremum or an OR.
+template <int N, class Body>
+ORV_SIMD_INLINE void Sweep(std::size_t n, const Body& body) {
+    if (n >= static_cast<std::size_t>(N)) {
+        std::size_t i = 0;
+        for (; i + N <= n; i += N) body.template operator()<simd::U8<N>>(i);
+        if (i < n) body.template operator()<simd::U8<N>>(n - N);
+    } else {
+        for (std::size_t i = 0; i < n; i += 4) body.template operator()<PixelBytes>(i);
+    }
+}
+
+std::unique_ptr<std::uint8_t[]> Bytes(std::size_t n) { return std::make_unique_for_overwrite<std::uint8_t[]>(n); }
+
+// The image and the window, radii clamped to the image (clamping only
+// repeats pixels that the window already holds). Columns work in shifted
+// row coordinates: shifted row e is image row e - Ry (clamped), so the
+// window of output row y is shifted rows y .. y + M - 1.
+//
+// The row pass's plan: Levels doublings give runs of k = 2^Levels pixels,
+// then Taps overlapping runs of k cover each window of 2 Rx + 1 (offsets in
+// bytes). The plan minimises about three units per doubling (two loads and
+// a store over the row) plus one per tap.
+struct Plane {
+    const std::uint8_t* Src;
+    int W, H, Rx, Ry, M;
+    std::size_t RowBytes;
+    int Levels = 0, Taps = 1;
+    std::size_t TapOffset[MaxTaps] = {};
+
+    Plane(const SourceImage& src, std::int64_t r)
+        : Src(reinterpret_cast<const std::uint8_t*>(src.Pixels)), W(src.Width), H(src.Height),
+          Rx(static_cast<int>(std::min<std::int64_t>(r, W - 1))), Ry(static_cast<int>(std::min<std::int64_t>(r, H - 1))),
+          M(2 * Ry + 1), RowBytes(static_cast<std::size_t>(W) * 4) {
+        const int n = 2 * Rx + 1;
+        int best = n;
+        for (int levels = 1; (1 << levels) <= n; ++levels) {
+            const int k = 1 << levels, cost = 3 * levels + (n + k - 1) / k;
+            if (cost < best) {
+                best = cost;
+                Levels = levels;
+            }
+        }
+        const int k = 1 << Levels;
+        Taps = (n + k - 1) / k;
+        for (int q = 0; q + 1 < Taps; ++q) TapOffset[q] = static_cast<std::size_t>(q) * k * 4;
+        TapOffset[Taps - 1] = static_cast<std::size_t>(n - k) * 4;
+    }
+
+    int ImageRow(int e) const { return ClampIndex(static_cast<std::int64_t>(e) - Ry, H); }
+    const std::uint8_t* Shifted(int e) const { return Src + static_cast<std::size_t>(ImageRow(e)) * RowBytes; }
+    std::size_t Side() const { return static_cast<std::size_t>(Rx) * 4; }
+    std::size_t Extended() const { return RowBytes + 2 * Side(); }
+    int Blocks() const { return (H + M - 1) / M; }
+};
+
+// A row extended by Rx pixels on either side (E), and the doubling levels (A, B).
+struct RowBuffers {
+    explicit RowBuffers(const Plane& g)
+        : E(Bytes(g.Extended())), A(g.Levels > 0 ? Bytes(g.Extended()) : nullptr),
+          B(g.Levels > 1 ? Bytes(g.Extended()) : nullptr) {}
+    std::uint8_t* Middle(const Plane& g) const { return E.get() + g.Side(); }
+    std::unique_ptr<std::uint8_t[]> E, A, B;
+};
+
+// ---------------------------------------------------------------- whole-row loops
+
+template <int N, class Op>
+ORV_SIMD_INLINE void Combine(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    Sweep<N>(n, EXTREMA_LANES { simd::Store(out + i, Op::Of(simd::Load<V>(a + i), simd::Load<V>(b + i))); });
+}
+
+template <int N>
+ORV_SIMD_INLINE void Fill(std::uint8_t* out, Pixel p, std::size_t n) {
+    Sweep<N>(n, EXTREMA_LANES { simd::Store(out + i, Splat<V>(p)); });
+}
+
+// The extremum of the distinct rows of the column window of row y, mask ORed in.
+template <int N, class Op>
+ORV_SIMD_INLINE void ColumnDirect(const Plane& g, int y, std::uint8_t* out, Pixel mask) {
+    const std::uint8_t* rows[2 * DirectColumnRadius + 1];
+    int count = 0, previous = -1;
+    for (int d = -g.Ry; d <= g.Ry; ++d) {
+        const int row = ClampIndex(static_cast<std::int64_t>(y) + d, g.H);
+        if (row != previous) rows[count++] = g.Src + static_cast<std::size_t>(row) * g.RowBytes;
+        previous = row;
+    }
+    Sweep<N>(g.RowBytes, EXTREMA_LANES {
+        V v = simd::Load<V>(rows[0] + i);
+        for (int q = 1; q < count; ++q) v = Op::Of(v, simd::Load<V>(rows[q] + i));
+        simd::Store(out + i, v | Splat<V>(mask));
+    });
+}
+
+// The column extrema of output rows lo .. hi - 1 of block j (rows jM ..
+// jM + M - 1), over the bytes b0 .. b0 + len - 1 of each row, into row(y) +
+// b0. A window starts inside its block and ends in the next: the block's
+// suffix extremum from y, combined with the next block's prefix extremum up
+// to y + M - 1. Suffixes are built from the block's end up, in the rows
+// themselves (acc for the rows past hi); then the prefix runs down the next
+// block in acc and each row takes it in place. Rows that repeat the border
+// row before them change no extremum and are skipped.
+template <int N, class Op, class Storage>
+ORV_SIMD_INLINE void ColumnBlock(const Plane& g, int j, int lo, int hi, std::size_t b0, std::size_t len,
+                                 const Storage& row, std::uint8_t* acc) {
+    const int top = j * g.M, last = top + g.M - 1;
+    auto source = [&](int e) { return g.Shifted(e) + b0; };
+    const std::uint8_t* run = source(last);
+    if (last < hi) {
+        std::memcpy(row(last) + b0, run, len);
+        run = row(last) + b0;
+    }
+    for (int e = last - 1; e >= lo; --e) {
+        if (e >= hi) {
+            if (g.ImageRow(e) == g.ImageRow(e + 1)) continue;
+            Combine<N, Op>(acc, run, source(e), len);
+            run = acc;
+        } else {
+            std::uint8_t* out = row(e) + b0;
+            Combine<N, Op>(out, run, source(e), len);
+            run = out;
+        }
+    }
+    run = source(last + 1);
+    for (int y = top + 1; y < hi; ++y) {
+        const int e = y + g.M - 1;
+        if (e > last + 1 && g.ImageRow(e) != g.ImageRow(e - 1)) {
+            Combine<N, Op>(acc, run, source(e), len);
+            run = acc;
+        }
+        if (y >= lo) {
+            std::uint8_t* out = row(y) + b0;
+            Combine<N, Op>(out, out, run, len);
+        }
+    }
+}
+
+// The row pass from the extended row e (Rx pixels of margin on each side;
+// the row itself when Rx is 0) into out, mask ORed in.
+template <int N, class Op>
+ORV_SIMD_INLINE void RowPass(const Plane& g, const std::uint8_t* e, const RowBuffers& b, std::uint8_t* out,
+                             Pixel mask) {
+    const std::uint8_t* from = e;
+    std::uint8_t* to = b.A.get();
+    std::size_t count = g.Extended();
+    for (int level = 0; level < g.Levels; ++level) {
+        const std::size_t shift = std::size_t{4} << level;
+        count -= shift;
+        Combine<N, Op>(to, from, from + shift, count);
+        from = to;
+        to = to == b.A.get() ? b.B.get() : b.A.get();
+    }
+    const int taps = g.Taps;
+    const std::size_t* offset = g.TapOffset;
+    Sweep<N>(g.RowBytes, EXTREMA_LANES {
+        V v = simd::Load<V>(from + i + offset[0]);
+        for (int q = 1; q < taps; ++q) v = Op::Of(v, simd::Load<V>(from + i + offset[q]));
+        simd::Store(out + i, v | Splat<V>(mask));
+    });
+}
+
+// Copies the end pixels of the row in the middle of E into its margins.
+template <int N>
+ORV_SIMD_INLINE void ExtendRow(const Plane& g, const RowBuffers& b) {
+    if (g.Rx == 0) return;
+    std::uint8_t* middle = b.Middle(g);
+    Pixel first, last;
+    std::memcpy(&first, middle, 4);
+    std::memcpy(&last, middle + g.RowBytes - 4, 4);
+    Fill<N>(b.E.get(), first, g.Side());
+    Fill<N>(middle + g.RowBytes, last, g.Side());
+}
+
+// The row pass of the column extrema in v (out may be v).
+template <int N, class Op>
+ORV_SIMD_INLINE void FinishRow(const Plane& g, const RowBuffers& b, const std::uint8_t* v, std::uint8_t* out,
+                               Pixel mask) {
+    if (g.Rx == 0) {
+        RowPass<N, Op>(g, v, b, out, mask);
+        return;
+    }
+    std::memcpy(b.Middle(g), v, g.RowBytes);
+    ExtendRow<N>(g, b);
+    RowPass<N, Op>(g, b.E.get(), b, out, mask);
+}
+
+// The column pass of rows y0 .. y1 - 1 straight into E, then its row pass.
+template <int N, class Op>
+ORV_SIMD_INLINE void DirectRow(const Plane& g, const RowBuffers& b, int y, std::uint8_t* out, Pixel mask) {
+    if (g.Rx == 0) {
+        ColumnDirect<N, Op>(g, y, out, mask);
+        return;
+    }
+    ColumnDirect<N, Op>(g, y, b.Middle(g), 0);
+    ExtendRow<N>(g, b);
+    RowPass<N, Op>(g, b.E.get(), b, out, mask);
+}
+
+// ---------------------------------------------------------------- Minimal and Maximal
+
+template <int N, class Op>
+ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y1) {
+    const RowBuffers b(g);
+    auto target = [&](int y) __attribute__((always_inline)) { return out + static_cast<std::size_t>(y) * g.RowBytes; };
+    if (g.Ry <= DirectColumnRadius) {
+        for (int y = y0; y < y1; ++y) DirectRow<N, Op>(g, b, y, target(y), AlphaMask);
+        return;
+    }
+    // The target's rows hold their own block's column extrema until their row pass.
+    const std::unique_ptr<std::uint8_t[]> acc = Bytes(g.RowBytes);
+    for (int j = y0 / g.M; j * g.M < y1; ++j) {
+        const int lo = std::max(y0, j * g.M), hi = std::min(y1, j * g.M + g.M);
+        ColumnBlock<N, Op>(g, j, lo, hi, 0, g.RowBytes, target, acc.get());
+        for (int y = lo; y < hi; ++y) FinishRow<N, Op>(g, b, target(y), target(y), AlphaMask);
+    }
+}
+
+// Column extrema of (block, strip) pieces t0 .. t1 - 1 into image-sized storage.
+template <int N, class Op>
+ORV_SIMD_INLINE void ColumnStrips(const Plane& g, std::uint8_t* storage, std::size_t stripBytes, int strips, int t0,
+                                  int t1) {
+    const std::unique_ptr<std::uint8_t[]> acc = Bytes(stripBytes);
+    auto row = [&](int y) __attribute__((always_inline)) { return storage + static_cast<std::size_t>(y) * g.RowBytes; };
+    for (int t = t0; t < t1; ++t) {
+        const int j = t / strips;
+        const std::size_t b0 = static_cast<std::size_t>(t % strips) * stripBytes;
+        const int top = j * g.M;
+        ColumnBlock<N, Op>(g, j, top, std::min(g.H, top + g.M), b0, std::min(stripBytes, g.RowBytes - b0), row,
+                           acc.get());
+    }
+}
+
+template <int N, class Op>
+ORV_SIMD_INLINE void RowsInPlace(const Plane& g, std::uint8_t* out, int y0, int y1) {
+    const RowBuffers b(g);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * g.RowBytes;
+        FinishRow<N, Op>(g, b, row, row, AlphaMask);
+    }
+}
+
+template <int N>
+ORV_SIMD_INLINE void FilterBand(const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1) {
+    if (maximum)
+        FilterRows<N, MaxOp>(g, out, y0, y1);
+    else
+        FilterRows<N, MinOp>(g, out, y0, y1);
+}
+ORV_SIMD_ENTRIES(FilterBand, (const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1),
+                 (g, out, maximum, y0, y1))
+
+template <int N>
+ORV_SIMD_INLINE void FilterStrips(const Plane& g, std::uint8_t* out, bool maximum, std::size_t stripBytes, int strips,
+                                  int t0, int t1) {
+    if (maximum)
+        ColumnStrips<N, MaxOp>(g, out, stripBytes, strips, t0, t1);
+    else
+        ColumnStrips<N, MinOp>(g, out, stripBytes, strips, t0, t1);
+}
+ORV_SIMD_ENTRIES(FilterStrips,
+                 (const Plane& g, std::uint8_t* out, bool maximum, std::size_t stripBytes, int strips, int t0, int t1),
+                 (g, out, maximum, stripBytes, strips, t0, t1))
+
+template <int N>
+ORV_SIMD_INLINE void FilterRowsInPlace(const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1) {
+    if (maximum)
+        RowsInPlace<N, MaxOp>(g, out, y0, y1);
+    else
+        RowsInPlace<N, MinOp>(g, out, y0, y1);
+}
+ORV_SIMD_ENTRIES(FilterRowsInPlace, (const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1),
+                 (g, out, maximum, y0, y1))
+
+// ---------------------------------------------------------------- ranges
+
+// Narrow<N>: the bytes of one vector of N bytes' pixels.
+template <int N> struct Narrow;
+template <> struct Narrow<16> { using T = PixelBytes; };
+template <> struct Narrow<32> { using T = simd::U8<8>; };
+template <> struct Narrow<64> { using T = simd::U8<16>; };
+
+// out[x] = the smallest channel of high[x] - low[x] (high >= low in every byte).
+template <int N>
+ORV_SIMD_INLINE void Ranges(const std::uint8_t* high, const std::uint8_t* low, std::uint8_t* out, int w) {
+    using U8 = simd::U8<N>;
+    using U32 = simd::U32<N>;
+    auto vector = [&](std::size_t x) __attribute__((always_inline)) {
+        // Alpha set to 255 drops out of the smallest of the four bytes.
+        const U8 d = (simd::Load<U8>(high + 4 * x) - simd::Load<U8>(low + 4 * x)) | Splat<U8>(AlphaMask);
+        U32 t = (U32)d;
+        t = (U32)simd::Min((U8)t, (U8)(t >> 8));
+        t = (U32)simd::Min((U8)t, (U8)(t >> 16));
+        simd::Store(out + x, __builtin_convertvector(t, typename Narrow<N>::T));
+    };
+    constexpr std::size_t step = N / 4;
+    const std::size_t n = static_cast<std::size_t>(w);
+    if (n >= step) {
+        std::size_t x = 0;
+        for (; x + step <= n; x += step) vector(x);
+        if (x < n) vector(n - step);
+        return;
+    }
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint8_t* p = high + 4 * x;
+        const std::uint8_t* q = low + 4 * x;
+        out[x] = static_cast<std::uint8_t>(std::min({p[0] - q[0], p[1] - q[1], p[2] - q[2]}));
+    }
+}
+
+// The ranges of rows y0 .. y1 - 1: both extrema of each row, then its ranges.
+template <int N>
+ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int y1) {
+    const RowBuffers b(g);
+    const std::unique_ptr<std::uint8_t[]> high = Bytes(g.RowBytes), low = Bytes(g.RowBytes);
+    auto ranges = [&](int y) __attribute__((always_inline)) {
+        Ranges<N>(high.get(), low.get(), range + static_cast<std::size_t>(y) * g.W, g.W);
+    };
+    if (g.Ry <= DirectColumnRadius) {
+        for (int y = y0; y < y1; ++y) {
+            DirectRow<N, MaxOp>(g, b, y, high.get(), 0);
+            DirectRow<N, MinOp>(g, b, y, low.get(), 0);
+            ranges(y);
+        }
+        return;
+    }
+    // Column extrema of up to one block of rows at a time.
+    const std::size_t rows = static_cast<std::size_t>(std::min(g.M, y1 - y0));
+    const std::unique_ptr<std::uint8_t[]> acc = Bytes(g.RowBytes), highs = Bytes(rows * g.RowBytes),
+                                          lows = Bytes(rows * g.RowBytes);
+    for (int j = y0 / g.M; j * g.M < y1; ++j) {
+        const int lo = std::max(y0, j * g.M), hi = std::min(y1, j * g.M + g.M);
+        auto highRow = [&](int y) __attribute__((always_inline)) {
+            return highs.get() + static_cast<std::size_t>(y - lo) * g.RowBytes;
+        };
+        auto lowRow = [&](int y) __attribute__((always_inline)) {
+            return lows.get() + static_cast<std::size_t>(y - lo) * g.RowBytes;
+        };
+        ColumnBlock<N, MaxOp>(g, j, lo, hi, 0, g.RowBytes, highRow, acc.get());
+        ColumnBlock<N, MinOp>(g, j, lo, hi, 0, g.RowBytes, lowRow, acc.get());
+        for (int y = lo; y < hi; ++y) {
+            FinishRow<N, MaxOp>(g, b, highRow(y), high.get(), 0);
+            FinishRow<N, MinOp>(g, b, lowRow(y), low.get(), 0);
+            ranges(y);
+        }
+    }
+}
+ORV_SIMD_ENTRIES(RangeRows, (const Plane& g, std::uint8_t* range, int y0, int y1), (g, range, y0, y1))
+
+template <int N>
+ORV_SIMD_INLINE void RangeStrips(const Plane& g, std::uint8_t* high, std::uint8_t* low, std::size_t stripBytes,
+                                 int strips, int t0, int t1) {
+    ColumnStrips<N, MaxOp>(g, high, stripBytes, strips, t0, t1);
+    ColumnStrips<N, MinOp>(g, low, stripBytes, strips, t0, t1);
+}
+ORV_SIMD_ENTRIES(RangeStrips,
+                 (const Plane& g, std::uint8_t* high, std::uint8_t* low, std::size_t stripBytes, int strips, int t0,
+                  int t1),
+                 (g, high, low, stripBytes, strips, t0, t1))
+
+template <int N>
+ORV_SIMD_INLINE void RangeRowsFrom(const Plane& g, std::uint8_t* high, std::uint8_t* low, std::uint8_t* range, int y0,
+                                   int y1) {
+    const RowBuffers b(g);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* h = high + static_cast<std::size_t>(y) * g.RowBytes;
+        std::uint8_t* l = low + static_cast<std::size_t>(y) * g.RowBytes;
+        FinishRow<N, MaxOp>(g, b, h, h, 0);
+        FinishRow<N, MinOp>(g, b, l, l, 0);
+        Ranges<N>(h, l, range + static_cast<std::size_t>(y) * g.W, g.W);
+    }
+}
+ORV_SIMD_ENTRIES(RangeRowsFrom, (const Plane& g, std::uint8_t* high, std::uint8_t* low, std::uint8_t* range, int y0,
+                                 int y1),
+                 (g, high, low, range, y0, y1))
+
+#undef EXTREMA_LANES
+
+// ---------------------------------------------------------------- schedules
+
+int Workers() {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int cap = img::MaxThreads();
+    return cap > 0 ? std::min(cap, cores) : cores;
+}
+
+// Bands, unless the blocks are too few to keep every core busy.
+bool InStrips(const Plane& g, ExtremaSchedule schedule) {
+    if (schedule != ExtremaSchedule::Auto) return schedule == ExtremaSchedule::Strips;
+    if (g.Ry <= DirectColumnRadius) return false;
+    const int workers = Workers();
+    return workers > 1 && g.Blocks() < 3 * workers;
+}
+
+// Strips of at most 4 KB (a block of them stays in cache), narrower when
+// needed for about four pieces per core; whole pixels, 64-byte multiples.
+struct Strips {
+    std::size_t Bytes;
+    int Count;
+};
+
+Strips StripsFor(const Plane& g) {
+    const std::size_t wanted = static_cast<std::size_t>((4 * Workers() + g.Blocks() - 1) / g.Blocks());
+    std::size_t bytes = std::min<std::size_t>(4096, (g.RowBytes + wanted - 1) / wanted);
+    bytes = std::max<std::size_t>(256, (bytes + 63) / 64 * 64);
+    bytes = std::min(bytes, g.RowBytes);
+    return {bytes, static_cast<int>((g.RowBytes + bytes - 1) / bytes)};
 }
 
 }  // namespace
 
 template <class Op>
-void ColumnExtrema(const SourceImage& src, std::int64_t r, Pixel* dst) {
-    const int w = src.Width, h = src.Height;
-    const int ry = static_cast<int>(std::min<std::int64_t>(r, h - 1));
-    const int m = 2 * ry + 1;
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    constexpr std::size_t StripBytes = 1024;
-    const int strips = static_cast<int>((rowBytes + StripBytes - 1) / StripBytes);
-    const int blocks = (h + m - 1) / m;
-    const auto* in = reinterpret_cast<const std::uint8_t*>(src.Pixels);
+void ExtremumRows(const SourceImage& src, Pixel* dst, std::int64_t r, int y0, int y1) {
+    if (src.Width <= 0 || src.Height <= 0 || y0 >= y1) return;
+    FilterBandDispatch(Plane(src, std::max<std::int64_t>(r, 0)), reinterpret_cast<std::uint8_t*>(dst), Op::Maximum,
+                       y0, y1);
+}
+
+template <class Op>
+void ExtremumFilter(const SourceImage& src, Pixel* dst, std::int64_t r, ExtremaSchedule schedule) {
+    if (src.Width <= 0 || src.Height <= 0) return;
+    const Plane g(src, std::max<std::int64_t>(r, 0));
     auto* out = reinterpret_cast<std::uint8_t*>(dst);
-    img::ParallelRows(blocks * strips, [&](int t0, int t1) {
-        std::vector<std::uint8_t> prefix(static_cast<std::size_t>(m) * StripBytes), suffix(StripBytes);
-        for (int t = t0; t < t1; ++t) {
-            const int block = t / strips;
-            const std::size_t b0 = static_cast<std::size_t>(t % strips) * StripBytes;
-            const std::size_t len = std::min(StripBytes, rowBytes - b0);
-            const int first = block * m;
-            const int count = std::min(m, h - first);
-            // Shifted row e is image row e - ry, clamped.
-            auto shifted = [&](int e) { return in + static_cast<std::size_t>(ClampIndex(e - ry, h)) * rowBytes + b0; };
-            for (int j = 0; j + 1 < count; ++j) {
-                std::uint8_t* g = prefix.data() + static_cast<std::size_t>(j) * StripBytes;
-                if (j == 0)
-                    std::memcpy(g, shifted(first + m), len);
-                else
-                    CombineBytes<Op>(g, g - StripBytes, shifted(first + m + j), len);
-            }
-            std::uint8_t* s = suffix.data();
-            std::memcpy(s, shifted(first + m - 1), len);
-            for (int e = first + m - 1; e >= first; --e) {
-                if (e < first + m - 1) FoldBytes<Op>(s, shifted(e), len);
-                const int k = e - first;
-                if (k >= count) continue;
-                std::uint8_t* o = out + static_cast<std::size_t>(e) * rowBytes + b0;
-                if (k == 0)
-                    std::memcpy(o, s, len);
-                else
-                    CombineBytes<Op>(o, s, prefix.data() + static_cast<std::size_t>(k - 1) * StripBytes, len);
-            }
+    if (!InStrips(g, schedule)) {
+        if (g.Ry <= DirectColumnRadius) {
+            img::ParallelRows(g.H, [&](int y0, int y1) { FilterBandDispatch(g, out, Op::Maximum, y0, y1); }, 8);
+        } else {
+            img::ParallelRows(g.Blocks(), [&](int b0, int b1) {
+                FilterBandDispatch(g, out, Op::Maximum, b0 * g.M, std::min(g.H, b1 * g.M));
+            }, 1);
         }
+        return;
+    }
+    const Strips s = StripsFor(g);
+    img::ParallelRows(g.Blocks() * s.Count,
+                      [&](int t0, int t1) { FilterStripsDispatch(g, out, Op::Maximum, s.Bytes, s.Count, t0, t1); }, 1);
+    img::ParallelRows(g.H, [&](int y0, int y1) { FilterRowsInPlaceDispatch(g, out, Op::Maximum, y0, y1); }, 8);
+}
+
+void LocalRangeRows(const SourceImage& src, std::int64_t r, std::uint8_t* range, int y0, int y1) {
+    if (src.Width <= 0 || src.Height <= 0 || y0 >= y1) return;
+    RangeRowsDispatch(Plane(src, std::max<std::int64_t>(r, 0)), range, y0, y1);
+}
+
+std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, ExtremaSchedule schedule) {
+    if (src.Width <= 0 || src.Height <= 0) return {};
+    const Plane g(src, std::max<std::int64_t>(r, 0));
+    std::vector<std::uint8_t> range(static_cast<std::size_t>(g.W) * g.H);
+    // Bands keep a block of column extrema per core; past 8 MB of them the
+    // strips' two image-sized buffers are no dearer.
+    const bool strips = InStrips(g, schedule) ||
+                        (schedule == ExtremaSchedule::Auto && g.Ry > DirectColumnRadius &&
+                         static_cast<std::size_t>(g.M) * g.RowBytes * 2 > (std::size_t{8} << 20));
+    if (!strips) {
+        if (g.Ry <= DirectColumnRadius) {
+            img::ParallelRows(g.H, [&](int y0, int y1) { RangeRowsDispatch(g, range.data(), y0, y1); }, 8);
+        } else {
+            img::ParallelRows(g.Blocks(), [&](int b0, int b1) {
+                RangeRowsDispatch(g, range.data(), b0 * g.M, std::min(g.H, b1 * g.M));
+            }, 1);
+        }
+        return range;
+    }
+    const std::size_t bytes = g.RowBytes * static_cast<std::size_t>(g.H);
+    const std::unique_ptr<std::uint8_t[]> high = Bytes(bytes), low = Bytes(bytes);
+    const Strips s = StripsFor(g);
+    img::ParallelRows(g.Blocks() * s.Count, [&](int t0, int t1) {
+        RangeStripsDispatch(g, high.get(), low.get(), s.Bytes, s.Count, t0, t1);
     }, 1);
-}
-
-template <class Op>
-void RowExtrema<Op>::operator()(const Pixel* row, Pixel* out) {
-    const int n = 2 * m_rx + 1;
-    const std::size_t length = static_cast<std::size_t>(m_w + 2 * m_rx);
-    auto* a = reinterpret_cast<Pixel*>(m_a.data());
-    for (int i = 0; i < m_rx; ++i) {
-        a[i] = row[0];
-        a[static_cast<std::size_t>(m_rx + m_w + i)] = row[m_w - 1];
-    }
-    std::memcpy(a + m_rx, row, static_cast<std::size_t>(m_w) * 4);
-    std::uint8_t* from = m_a.data();
-    std::uint8_t* to = m_b.data();
-    int k = 1;
-    for (; 2 * k <= n; k *= 2) {
-        const std::size_t bytes = (length - static_cast<std::size_t>(2 * k - 1)) * 4;
-        CombineBytes<Op>(to, from, from + static_cast<std::size_t>(k) * 4, bytes);
-        std::swap(from, to);
-    }
-    CombineBytes<Op>(reinterpret_cast<std::uint8_t*>(out), from, from + static_cast<std::size_t>(n - k) * 4,
-                     static_cast<std::size_t>(m_w) * 4);
-}
-
-template <class Op>
-void ExtremumFilter(const SourceImage& src, Pixel* dst, std::int64_t r) {
-    const std::unique_ptr<Pixel[]> columns = ImageBuffer(src);
-    ColumnExtrema<Op>(src, r, columns.get());
-    const int w = src.Width;
-    img::ParallelRows(src.Height, [&](int y0, int y1) {
-        RowExtrema<Op> rows(w, r);
-        for (int y = y0; y < y1; ++y) {
-            Pixel* out = dst + Offset(0, y, w);
-            rows(columns.get() + Offset(0, y, w), out);
-            for (int x = 0; x < w; ++x) out[x] |= AlphaMask;
-        }
-    }, 8);
-}
-
-std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r) {
-    const int w = src.Width;
-    const std::unique_ptr<Pixel[]> high = ImageBuffer(src), low = ImageBuffer(src);
-    ColumnExtrema<MaxOp>(src, r, high.get());
-    ColumnExtrema<MinOp>(src, r, low.get());
-    std::vector<std::uint8_t> range(static_cast<std::size_t>(w) * src.Height);
-    img::ParallelRows(src.Height, [&](int y0, int y1) {
-        RowExtrema<MaxOp> rowMax(w, r);
-        RowExtrema<MinOp> rowMin(w, r);
-        std::vector<Pixel> a(static_cast<std::size_t>(w)), b(a.size());
-        for (int y = y0; y < y1; ++y) {
-            rowMax(high.get() + Offset(0, y, w), a.data());
-            rowMin(low.get() + Offset(0, y, w), b.data());
-            std::uint8_t* out = range.data() + Offset(0, y, w);
-            for (int x = 0; x < w; ++x) {
-                const Pixel p = a[static_cast<std::size_t>(x)], q = b[static_cast<std::size_t>(x)];
-                out[x] = static_cast<std::uint8_t>(std::min({Red(p) - Red(q), Green(p) - Green(q), Blue(p) - Blue(q)}));
-            }
-        }
-    }, 8);
+    img::ParallelRows(g.H, [&](int y0, int y1) { RangeRowsFromDispatch(g, high.get(), low.get(), range.data(), y0, y1); },
+                      8);
     return range;
 }
 
-template void ColumnExtrema<MinOp>(const SourceImage&, std::int64_t, Pixel*);
-template void ColumnExtrema<MaxOp>(const SourceImage&, std::int64_t, Pixel*);
-template class RowExtrema<MinOp>;
-template class RowExtrema<MaxOp>;
-template void ExtremumFilter<MinOp>(const SourceImage&, Pixel*, std::int64_t);
-template void ExtremumFilter<MaxOp>(const SourceImage&, Pixel*, std::int64_t);
+template void ExtremumRows<MinOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
+template void ExtremumRows<MaxOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
+template void ExtremumFilter<MinOp>(const SourceImage&, Pixel*, std::int64_t, ExtremaSchedule);
+template void ExtremumFilter<MaxOp>(const SourceImage&, Pixel*, std::int64_t, ExtremaSchedule);
 
 }  // namespace orv::fx

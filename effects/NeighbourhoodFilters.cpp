@@ -72,9 +72,9 @@ namespace {
 using fx::SourceImage;
 
 // Runs one source/target pass of a neighbourhood filter after a history step.
-// The passes allocate working rows and, for the extrema, image-sized
-// buffers; if memory runs out the target is cleared, so the frame still
-// closes and the image stays as it was (like a frame that would not open).
+// The passes allocate working rows and tables; if memory runs out the
+// target is cleared, so the frame still closes and the image stays as it
+// was (like a frame that would not open).
 template <class Pass>
 void RunFilter(CImageEngine& e, const Pass& pass) {
     e.RunEffect([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
@@ -84,6 +84,16 @@ void RunFilter(CImageEngine& e, const Pass& pass) {
         } catch (const std::bad_alloc&) {
             std::fill(target, target + static_cast<std::size_t>(width) * height, 0u);
         }
+    });
+}
+
+// Passes that write every pixel, opaque, map the old image straight into the
+// history step: no cleared scratch image, no composite. If memory runs out
+// the step keeps the image as it was.
+template <class Pass>
+void MapFilter(CImageEngine& e, const Pass& pass) {
+    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
+        pass(SourceImage{source, width, height}, target);
     });
 }
 
@@ -163,11 +173,11 @@ void fx::UserEffect(CImageEngine& e, const std::int32_t* kernel, std::int32_t n)
 }
 
 void fx::Minimal(CImageEngine& e, std::int32_t nVal) {
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Minimum); });
+    MapFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Minimum); });
 }
 
 void fx::Maximal(CImageEngine& e, std::int32_t nVal) {
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
+    MapFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
 }
 
 void fx::Median(CImageEngine& e, std::int32_t nVal) {
