@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/crt/Simd.h"
@@ -23,9 +24,12 @@ typedef std::uint8_t PixelBytes __attribute__((vector_size(4)));
 // point that runs it.
 #define EXTREMA_LANES [&]<class V>(std::size_t i) __attribute__((always_inline))
 
-// Radii whose column windows are taken row by row (3 or 5 rows); wider
-// windows go by blocks.
-constexpr int DirectColumnRadius = 2;
+// Radii whose column windows are taken row by row, two output rows at a
+// time sharing the rows their windows have in common; wider windows go by
+// blocks.
+constexpr int DirectColumnRadius = 4;
+// The pixels of the widest vector: the least margin of an extended row.
+constexpr int WidestPixels = 16;
 // The row pass's taps at most (see Plane).
 constexpr int MaxTaps = 16;
 
@@ -94,15 +98,22 @@ struct Plane {
     std::size_t Side() const { return static_cast<std::size_t>(Rx) * 4; }
     std::size_t Extended() const { return RowBytes + 2 * Side(); }
     int Blocks() const { return (H + M - 1) / M; }
+    // The margins of an extended row: at least one vector of pixels on the
+    // left and two on the right, so a row shorter than a vector fills one.
+    std::size_t Margin() const { return static_cast<std::size_t>(std::max(Rx, WidestPixels)) * 4; }
+    std::size_t Padded() const { return 3 * Margin() + RowBytes; }
 };
 
-// A row extended by Rx pixels on either side (E), and the doubling levels (A, B).
+// Two rows extended by their end pixels on either side (E, F, with the
+// margins of Plane::Margin), and the doubling levels (A, B).
 struct RowBuffers {
     explicit RowBuffers(const Plane& g)
-        : E(Bytes(g.Extended())), A(g.Levels > 0 ? Bytes(g.Extended()) : nullptr),
-          B(g.Levels > 1 ? Bytes(g.Extended()) : nullptr) {}
-    std::uint8_t* Middle(const Plane& g) const { return E.get() + g.Side(); }
-    std::unique_ptr<std::uint8_t[]> E, A, B;
+        : E(Bytes(g.Padded())), F(Bytes(g.Padded())), A(g.Levels > 0 ? Bytes(g.Extended()) : nullptr),
+          B(g.Levels > 1 ? Bytes(g.Extended()) : nullptr), EMiddle(E.get() + g.Margin()),
+          FMiddle(F.get() + g.Margin()) {}
+    std::unique_ptr<std::uint8_t[]> E, F, A, B;
+    std::uint8_t* EMiddle;
+    std::uint8_t* FMiddle;
 };
 
 // ---------------------------------------------------------------- whole-row loops
@@ -117,21 +128,71 @@ ORV_SIMD_INLINE void Fill(std::uint8_t* out, Pixel p, std::size_t n) {
     Sweep<N>(n, EXTREMA_LANES { simd::Store(out + i, Splat<V>(p)); });
 }
 
-// The extremum of the distinct rows of the column window of row y, mask ORed in.
-template <int N, class Op>
-ORV_SIMD_INLINE void ColumnDirect(const Plane& g, int y, std::uint8_t* out, Pixel mask) {
-    const std::uint8_t* rows[2 * DirectColumnRadius + 1];
-    int count = 0, previous = -1;
-    for (int d = -g.Ry; d <= g.Ry; ++d) {
-        const int row = ClampIndex(static_cast<std::int64_t>(y) + d, g.H);
-        if (row != previous) rows[count++] = g.Src + static_cast<std::size_t>(row) * g.RowBytes;
-        previous = row;
-    }
-    Sweep<N>(g.RowBytes, EXTREMA_LANES {
-        V v = simd::Load<V>(rows[0] + i);
-        for (int q = 1; q < count; ++q) v = Op::Of(v, simd::Load<V>(rows[q] + i));
+// out = the extremum of the Count rows from[q] (mask ORed in), over n bytes.
+template <int N, class Op, int Count>
+ORV_SIMD_INLINE void Taps(const std::uint8_t* const* from, std::uint8_t* out, std::size_t n, Pixel mask) {
+    Sweep<N>(n, EXTREMA_LANES {
+        V v = simd::Load<V>(from[0] + i);
+        for (int q = 1; q < Count; ++q) v = Op::Of(v, simd::Load<V>(from[q] + i));
         simd::Store(out + i, v | Splat<V>(mask));
     });
+}
+
+template <int N, class Op>
+ORV_SIMD_INLINE void AnyTaps(const std::uint8_t* const* from, int count, std::uint8_t* out, std::size_t n, Pixel mask) {
+    switch (count) {
+        case 1: Taps<N, Op, 1>(from, out, n, mask); break;
+        case 2: Taps<N, Op, 2>(from, out, n, mask); break;
+        case 3: Taps<N, Op, 3>(from, out, n, mask); break;
+        case 4: Taps<N, Op, 4>(from, out, n, mask); break;
+        case 5: Taps<N, Op, 5>(from, out, n, mask); break;
+        default:
+            Sweep<N>(n, EXTREMA_LANES {
+                V v = simd::Load<V>(from[0] + i);
+                for (int q = 1; q < count; ++q) v = Op::Of(v, simd::Load<V>(from[q] + i));
+                simd::Store(out + i, v | Splat<V>(mask));
+            });
+    }
+}
+
+// first = the extremum of the Shared rows and one row more, second = of the
+// same and another one (masks ORed in).
+template <int N, class Op, int Shared>
+ORV_SIMD_INLINE void PairTaps(const std::uint8_t* const* shared, const std::uint8_t* one, const std::uint8_t* other,
+                              std::uint8_t* first, std::uint8_t* second, std::size_t n, Pixel mask) {
+    Sweep<N>(n, EXTREMA_LANES {
+        V v = simd::Load<V>(shared[0] + i);
+        for (int q = 1; q < Shared; ++q) v = Op::Of(v, simd::Load<V>(shared[q] + i));
+        simd::Store(first + i, Op::Of(v, simd::Load<V>(one + i)) | Splat<V>(mask));
+        simd::Store(second + i, Op::Of(v, simd::Load<V>(other + i)) | Splat<V>(mask));
+    });
+}
+
+// The column extrema of row y into first and, when second is not null, of
+// row y + 1 into second, from the 2 Ry + 1 rows around each (Ry at most
+// DirectColumnRadius; mask ORed in).
+template <int N, class Op>
+ORV_SIMD_INLINE void ColumnPair(const Plane& g, int y, std::uint8_t* first, std::uint8_t* second, Pixel mask) {
+    const std::uint8_t* rows[2 * DirectColumnRadius + 2];
+    for (int d = -g.Ry; d <= g.Ry + 1; ++d)
+        rows[d + g.Ry] = g.Src + static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(y) + d, g.H)) * g.RowBytes;
+    if (!second) {
+        AnyTaps<N, Op>(rows, 2 * g.Ry + 1, first, g.RowBytes, mask);
+        return;
+    }
+    const std::uint8_t* const* shared = rows + 1;
+    const std::uint8_t* one = rows[0];
+    const std::uint8_t* other = rows[2 * g.Ry + 1];
+    switch (g.Ry) {
+        case 0:
+            Taps<N, Op, 1>(&one, first, g.RowBytes, mask);
+            Taps<N, Op, 1>(&other, second, g.RowBytes, mask);
+            break;
+        case 1: PairTaps<N, Op, 2>(shared, one, other, first, second, g.RowBytes, mask); break;
+        case 2: PairTaps<N, Op, 4>(shared, one, other, first, second, g.RowBytes, mask); break;
+        case 3: PairTaps<N, Op, 6>(shared, one, other, first, second, g.RowBytes, mask); break;
+        default: PairTaps<N, Op, 8>(shared, one, other, first, second, g.RowBytes, mask); break;
+    }
 }
 
 // The column extrema of output rows lo .. hi - 1 of block j (rows jM ..
@@ -177,11 +238,77 @@ ORV_SIMD_INLINE void ColumnBlock(const Plane& g, int j, int lo, int hi, std::siz
     }
 }
 
-// The row pass from the extended row e (Rx pixels of margin on each side;
-// the row itself when Rx is 0) into out, mask ORed in.
+// Lanes D .. D + L - 1 of the pixels of a followed by those of b (L each).
+template <int N, int D, std::size_t... I>
+ORV_SIMD_INLINE simd::U32<N> Concatenated(const simd::U32<N>& a, const simd::U32<N>& b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (I + D)...);
+}
+
+template <int N, int D>
+ORV_SIMD_INLINE simd::U8<N> Pixels(const simd::U8<N>& a, const simd::U8<N>& b) {
+    using U32 = simd::U32<N>;
+    return (simd::U8<N>)Concatenated<N, D>((U32)a, (U32)b, std::make_index_sequence<N / 4>{});
+}
+
+// o combined with the pixels at distances 1 .. D on either side of those of
+// c (p and n the vectors before and after it).
+template <int N, class Op, int D>
+ORV_SIMD_INLINE simd::U8<N> Spread(const simd::U8<N>& o, const simd::U8<N>& p, const simd::U8<N>& c,
+                                   const simd::U8<N>& n) {
+    if constexpr (D == 0) {
+        return o;
+    } else {
+        const simd::U8<N> wider = Op::Of(Op::Of(o, Pixels<N, N / 4 - D>(p, c)), Pixels<N, D>(c, n));
+        return Spread<N, Op, D - 1>(wider, p, c, n);
+    }
+}
+
+// The row windows of radius R (at most one vector's pixels) of the extended
+// row whose pixels start at v, into out: each vector combined with itself
+// shifted by whole pixels, across the vectors before and after it, each
+// loaded once. 16-byte vectors have no cheap shift across two registers
+// and load every shifted window instead.
+template <int N, class Op, int R>
+ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask) {
+    using U8 = simd::U8<N>;
+    const std::size_t n = static_cast<std::size_t>(w) * 4;
+    const U8 alpha = Splat<U8>(mask);
+    auto window = [&](std::size_t x) __attribute__((always_inline)) {
+        const U8 c = simd::Load<U8>(v + x);
+        if constexpr (N == 16) {
+            U8 o = c;
+            for (int d = 1; d <= R; ++d)
+                o = Op::Of(Op::Of(o, simd::Load<U8>(v + x - 4 * d)), simd::Load<U8>(v + x + 4 * d));
+            return o | alpha;
+        } else {
+            return Spread<N, Op, R>(c, simd::Load<U8>(v + x - N), c, simd::Load<U8>(v + x + N)) | alpha;
+        }
+    };
+    if (n < N) {
+        const U8 o = window(0);
+        std::memcpy(out, &o, n);
+        return;
+    }
+    std::size_t x = 0;
+    if constexpr (N == 16) {
+        for (; x + N <= n; x += N) simd::Store(out + x, window(x));
+    } else {
+        U8 p = simd::Load<U8>(v - N), c = simd::Load<U8>(v);
+        for (; x + N <= n; x += N) {
+            const U8 next = simd::Load<U8>(v + x + N);
+            simd::Store(out + x, Spread<N, Op, R>(c, p, c, next) | alpha);
+            p = c;
+            c = next;
+        }
+    }
+    if (x < n) simd::Store(out + n - N, window(n - N));
+}
+
+// The row windows by doubling: runs of 2, 4, .. 2^Levels pixels, then the
+// planned taps over them.
 template <int N, class Op>
-ORV_SIMD_INLINE void RowPass(const Plane& g, const std::uint8_t* e, const RowBuffers& b, std::uint8_t* out,
-                             Pixel mask) {
+ORV_SIMD_INLINE void DoubledRow(const Plane& g, const RowBuffers& b, const std::uint8_t* e, std::uint8_t* out,
+                                Pixel mask) {
     const std::uint8_t* from = e;
     std::uint8_t* to = b.A.get();
     std::size_t count = g.Extended();
@@ -192,25 +319,33 @@ ORV_SIMD_INLINE void RowPass(const Plane& g, const std::uint8_t* e, const RowBuf
         from = to;
         to = to == b.A.get() ? b.B.get() : b.A.get();
     }
-    const int taps = g.Taps;
-    const std::size_t* offset = g.TapOffset;
-    Sweep<N>(g.RowBytes, EXTREMA_LANES {
-        V v = simd::Load<V>(from + i + offset[0]);
-        for (int q = 1; q < taps; ++q) v = Op::Of(v, simd::Load<V>(from + i + offset[q]));
-        simd::Store(out + i, v | Splat<V>(mask));
-    });
+    const std::uint8_t* at[MaxTaps];
+    for (int q = 0; q < g.Taps; ++q) at[q] = from + g.TapOffset[q];
+    AnyTaps<N, Op>(at, g.Taps, out, g.RowBytes, mask);
 }
 
-// Copies the end pixels of the row in the middle of E into its margins.
+// Copies the end pixels of the row at middle into the margins around it.
 template <int N>
-ORV_SIMD_INLINE void ExtendRow(const Plane& g, const RowBuffers& b) {
-    if (g.Rx == 0) return;
-    std::uint8_t* middle = b.Middle(g);
+ORV_SIMD_INLINE void ExtendRow(const Plane& g, std::uint8_t* middle) {
     Pixel first, last;
     std::memcpy(&first, middle, 4);
     std::memcpy(&last, middle + g.RowBytes - 4, 4);
-    Fill<N>(b.E.get(), first, g.Side());
-    Fill<N>(middle + g.RowBytes, last, g.Side());
+    Fill<N>(middle - g.Margin(), first, g.Margin());
+    Fill<N>(middle + g.RowBytes, last, 2 * g.Margin());
+}
+
+// The row pass of the row at middle (its margins filled) into out.
+template <int N, class Op>
+ORV_SIMD_INLINE void RowPass(const Plane& g, const RowBuffers& b, const std::uint8_t* middle, std::uint8_t* out,
+                             Pixel mask) {
+    switch (g.Rx) {
+        case 0: Taps<N, Op, 1>(&middle, out, g.RowBytes, mask); break;
+        case 1: ShiftedRow<N, Op, 1>(middle, out, g.W, mask); break;
+        case 2: ShiftedRow<N, Op, 2>(middle, out, g.W, mask); break;
+        case 3: ShiftedRow<N, Op, 3>(middle, out, g.W, mask); break;
+        case 4: ShiftedRow<N, Op, 4>(middle, out, g.W, mask); break;
+        default: DoubledRow<N, Op>(g, b, middle - g.Side(), out, mask); break;
+    }
 }
 
 // The row pass of the column extrema in v (out may be v).
@@ -218,24 +353,30 @@ template <int N, class Op>
 ORV_SIMD_INLINE void FinishRow(const Plane& g, const RowBuffers& b, const std::uint8_t* v, std::uint8_t* out,
                                Pixel mask) {
     if (g.Rx == 0) {
-        RowPass<N, Op>(g, v, b, out, mask);
+        Taps<N, Op, 1>(&v, out, g.RowBytes, mask);
         return;
     }
-    std::memcpy(b.Middle(g), v, g.RowBytes);
-    ExtendRow<N>(g, b);
-    RowPass<N, Op>(g, b.E.get(), b, out, mask);
+    std::memcpy(b.EMiddle, v, g.RowBytes);
+    ExtendRow<N>(g, b.EMiddle);
+    RowPass<N, Op>(g, b, b.EMiddle, out, mask);
 }
 
-// The column pass of rows y0 .. y1 - 1 straight into E, then its row pass.
+// Row y (into first) and, when second is not null, row y + 1 by direct
+// column windows, then their row passes.
 template <int N, class Op>
-ORV_SIMD_INLINE void DirectRow(const Plane& g, const RowBuffers& b, int y, std::uint8_t* out, Pixel mask) {
+ORV_SIMD_INLINE void DirectPair(const Plane& g, const RowBuffers& b, int y, std::uint8_t* first, std::uint8_t* second,
+                                Pixel mask) {
     if (g.Rx == 0) {
-        ColumnDirect<N, Op>(g, y, out, mask);
+        ColumnPair<N, Op>(g, y, first, second, mask);
         return;
     }
-    ColumnDirect<N, Op>(g, y, b.Middle(g), 0);
-    ExtendRow<N>(g, b);
-    RowPass<N, Op>(g, b.E.get(), b, out, mask);
+    ColumnPair<N, Op>(g, y, b.EMiddle, second ? b.FMiddle : nullptr, 0);
+    ExtendRow<N>(g, b.EMiddle);
+    RowPass<N, Op>(g, b, b.EMiddle, first, mask);
+    if (second) {
+        ExtendRow<N>(g, b.FMiddle);
+        RowPass<N, Op>(g, b, b.FMiddle, second, mask);
+    }
 }
 
 // ---------------------------------------------------------------- Minimal and Maximal
@@ -245,7 +386,8 @@ ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y
     const RowBuffers b(g);
     auto target = [&](int y) __attribute__((always_inline)) { return out + static_cast<std::size_t>(y) * g.RowBytes; };
     if (g.Ry <= DirectColumnRadius) {
-        for (int y = y0; y < y1; ++y) DirectRow<N, Op>(g, b, y, target(y), AlphaMask);
+        for (int y = y0; y < y1; y += 2)
+            DirectPair<N, Op>(g, b, y, target(y), y + 1 < y1 ? target(y + 1) : nullptr, AlphaMask);
         return;
     }
     // The target's rows hold their own block's column extrema until their row pass.
@@ -353,15 +495,18 @@ ORV_SIMD_INLINE void Ranges(const std::uint8_t* high, const std::uint8_t* low, s
 template <int N>
 ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int y1) {
     const RowBuffers b(g);
-    const std::unique_ptr<std::uint8_t[]> high = Bytes(g.RowBytes), low = Bytes(g.RowBytes);
-    auto ranges = [&](int y) __attribute__((always_inline)) {
-        Ranges<N>(high.get(), low.get(), range + static_cast<std::size_t>(y) * g.W, g.W);
+    const std::unique_ptr<std::uint8_t[]> high = Bytes(2 * g.RowBytes), low = Bytes(2 * g.RowBytes);
+    auto ranges = [&](int y, std::size_t k) __attribute__((always_inline)) {
+        Ranges<N>(high.get() + k * g.RowBytes, low.get() + k * g.RowBytes, range + static_cast<std::size_t>(y) * g.W,
+                  g.W);
     };
     if (g.Ry <= DirectColumnRadius) {
-        for (int y = y0; y < y1; ++y) {
-            DirectRow<N, MaxOp>(g, b, y, high.get(), 0);
-            DirectRow<N, MinOp>(g, b, y, low.get(), 0);
-            ranges(y);
+        for (int y = y0; y < y1; y += 2) {
+            const bool two = y + 1 < y1;
+            DirectPair<N, MaxOp>(g, b, y, high.get(), two ? high.get() + g.RowBytes : nullptr, 0);
+            DirectPair<N, MinOp>(g, b, y, low.get(), two ? low.get() + g.RowBytes : nullptr, 0);
+            ranges(y, 0);
+            if (two) ranges(y + 1, 1);
         }
         return;
     }
@@ -382,7 +527,7 @@ ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int 
         for (int y = lo; y < hi; ++y) {
             FinishRow<N, MaxOp>(g, b, highRow(y), high.get(), 0);
             FinishRow<N, MinOp>(g, b, lowRow(y), low.get(), 0);
-            ranges(y);
+            ranges(y, 0);
         }
     }
 }
