@@ -361,6 +361,80 @@ ORV_SIMD_INLINE void FinishRow(const Plane& g, const RowBuffers& b, const std::u
     RowPass<N, Op>(g, b, b.EMiddle, out, mask);
 }
 
+// Broadcasts the first pixel of v.
+template <int N, std::size_t... I>
+ORV_SIMD_INLINE simd::U8<N> FirstPixel(const simd::U8<N>& v, std::index_sequence<I...>) {
+    using U32 = simd::U32<N>;
+    return (simd::U8<N>)__builtin_shufflevector((U32)v, (U32)v, (I * 0)...);
+}
+
+// The column windows of rows y and y + 1 (radius R) at byte x: the 2R rows
+// they share, then one more row each.
+template <int N, class Op, int R>
+struct ColumnWindows {
+    const std::uint8_t* Rows[2 * R + 2];  // rows y - R .. y + 1 + R, clamped
+
+    ColumnWindows(const Plane& g, int y) {
+        for (int d = -R; d <= R + 1; ++d)
+            Rows[d + R] = g.Src + static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(y) + d, g.H)) * g.RowBytes;
+    }
+    ORV_SIMD_INLINE void At(std::size_t x, simd::U8<N>& first, simd::U8<N>& second) const {
+        using U8 = simd::U8<N>;
+        U8 shared = simd::Load<U8>(Rows[1] + x);
+        for (int q = 2; q <= 2 * R; ++q) shared = Op::Of(shared, simd::Load<U8>(Rows[q] + x));
+        first = Op::Of(shared, simd::Load<U8>(Rows[0] + x));
+        second = Op::Of(shared, simd::Load<U8>(Rows[2 * R + 1] + x));
+    }
+};
+
+// Rows y and y + 1 of a square window of radius R (at most one vector's
+// pixels) with both passes in registers: each vector's column extrema are
+// taken once, then serve as the next, the current and the previous vector
+// of the row windows. The last vector or two go through the extended rows.
+// Rows of at least two vectors.
+template <int N, class Op, int R>
+ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::uint8_t* first, std::uint8_t* second,
+                               Pixel mask) {
+    using U8 = simd::U8<N>;
+    const ColumnWindows<N, Op, R> column(g, y);
+    const std::size_t n = g.RowBytes;
+    const U8 alpha = Splat<U8>(mask);
+    U8 a, c;
+    column.At(0, a, c);
+    U8 pa = FirstPixel<N>(a, std::make_index_sequence<N / 4>{}), pc = FirstPixel<N>(c, std::make_index_sequence<N / 4>{});
+    std::size_t x = 0;
+    for (; x + 2 * N <= n; x += N) {
+        U8 na, nc;
+        column.At(x + N, na, nc);
+        simd::Store(first + x, Spread<N, Op, R>(a, pa, a, na) | alpha);
+        simd::Store(second + x, Spread<N, Op, R>(c, pc, c, nc) | alpha);
+        pa = a;
+        a = na;
+        pc = c;
+        c = nc;
+    }
+    // The column extrema from one vector before x to the end of the row.
+    const std::size_t tail = n - x, span = tail + N;
+    std::uint8_t* ea = b.EMiddle;
+    std::uint8_t* ec = b.FMiddle;
+    auto keep = [&](std::size_t i) __attribute__((always_inline)) {
+        U8 va, vc;
+        column.At(x - N + i, va, vc);
+        simd::Store(ea - N + i, va);
+        simd::Store(ec - N + i, vc);
+    };
+    std::size_t i = 0;
+    for (; i + N <= span; i += N) keep(i);
+    if (i < span) keep(span - N);
+    for (std::uint8_t* e : {ea, ec}) {
+        Pixel last;
+        std::memcpy(&last, e + tail - 4, 4);
+        Fill<N>(e + tail, last, 2 * N);
+    }
+    ShiftedRow<N, Op, R>(ea, first + x, static_cast<int>(tail / 4), mask);
+    ShiftedRow<N, Op, R>(ec, second + x, static_cast<int>(tail / 4), mask);
+}
+
 // Row y (into first) and, when second is not null, row y + 1 by direct
 // column windows, then their row passes.
 template <int N, class Op>
@@ -369,6 +443,17 @@ ORV_SIMD_INLINE void DirectPair(const Plane& g, const RowBuffers& b, int y, std:
     if (g.Rx == 0) {
         ColumnPair<N, Op>(g, y, first, second, mask);
         return;
+    }
+    if constexpr (N > 16) {
+        if (second && g.Rx == g.Ry && g.RowBytes >= 2 * N) {
+            switch (g.Rx) {
+                case 1: FusedPair<N, Op, 1>(g, b, y, first, second, mask); return;
+                case 2: FusedPair<N, Op, 2>(g, b, y, first, second, mask); return;
+                case 3: FusedPair<N, Op, 3>(g, b, y, first, second, mask); return;
+                case 4: FusedPair<N, Op, 4>(g, b, y, first, second, mask); return;
+                default: break;
+            }
+        }
     }
     ColumnPair<N, Op>(g, y, b.EMiddle, second ? b.FMiddle : nullptr, 0);
     ExtendRow<N>(g, b.EMiddle);
