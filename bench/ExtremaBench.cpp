@@ -16,6 +16,7 @@
 #include "effects/Effects.h"
 #include "effects/Extrema.h"
 #include "engine/ImageEngine.h"
+#include "platform/crt/Simd.h"
 
 namespace {
 
@@ -69,15 +70,19 @@ void LocalRangesKernel(benchmark::State& state) {
 }
 BENCHMARK(LocalRangesKernel)->ArgName("r")->Arg(1)->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-}  // namespace
-namespace {
+// The filter on 24 rows of the photo, which stay in cache: the kernels' own
+// speed at each instruction set (0 SSE2, 1 AVX2, 2 AVX-512, as far as the
+// processor has them).
 void ExtremumInCache(benchmark::State& state) {
     const std::vector<std::uint32_t>& p = Photo();
     const int h = 24;
     const orv::fx::SourceImage src{p.data(), orv::bench::Width, h};
     std::vector<std::uint32_t> out(static_cast<std::size_t>(orv::bench::Width) * h);
-    for (auto _ : state) orv::fx::ExtremumFilter<orv::fx::MinOp>(src, out.data(), state.range(0), ExtremaSchedule::Bands);
+    const orv::simd::ScopedLevel level(static_cast<orv::simd::Level>(state.range(1)));
+    for (auto _ : state)
+        orv::fx::ExtremumFilter<orv::fx::MinOp>(src, out.data(), state.range(0), ExtremaSchedule::Bands);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(out.size()) * 4);
 }
-BENCHMARK(ExtremumInCache)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(16)->Arg(64);
-}
+BENCHMARK(ExtremumInCache)->ArgNames({"r", "level"})->ArgsProduct({{1, 2, 3, 4, 16}, {0, 1, 2}});
+
+}  // namespace

@@ -250,38 +250,65 @@ ORV_SIMD_INLINE simd::U8<N> Pixels(const simd::U8<N>& a, const simd::U8<N>& b) {
     return (simd::U8<N>)Concatenated<N, D>((U32)a, (U32)b, std::make_index_sequence<N / 4>{});
 }
 
-// o combined with the pixels at distances 1 .. D on either side of those of
-// c (p and n the vectors before and after it).
-template <int N, class Op, int D>
-ORV_SIMD_INLINE simd::U8<N> Spread(const simd::U8<N>& o, const simd::U8<N>& p, const simd::U8<N>& c,
-                                   const simd::U8<N>& n) {
-    if constexpr (D == 0) {
-        return o;
-    } else {
-        const simd::U8<N> wider = Op::Of(Op::Of(o, Pixels<N, N / 4 - D>(p, c)), Pixels<N, D>(c, n));
-        return Spread<N, Op, D - 1>(wider, p, c, n);
-    }
-}
+// A vector's pixels (Run[0]) and its runs of 2, 4 and 8 pixels ending at
+// each pixel (Run[1 ..]), as many levels as a window of radius R needs. A
+// vector's runs come from its pixels and the runs of the vector before, so
+// each level costs one shift and one extremum per vector.
+template <int N, class Op, int R>
+struct Runs {
+    static constexpr int L = N / 4;
+    static constexpr int Levels = R == 1 ? 0 : R == 2 ? 1 : R == 3 ? 2 : 3;
+    simd::U8<N> Run[Levels + 1];
 
-// The row windows of radius R (at most one vector's pixels) of the extended
-// row whose pixels start at v, into out: each vector combined with itself
-// shifted by whole pixels, across the vectors before and after it, each
-// loaded once. 16-byte vectors have no cheap shift across two registers
-// and load every shifted window instead.
+    ORV_SIMD_INLINE static Runs After(const Runs& before, const simd::U8<N>& v) {
+        Runs r;
+        r.Run[0] = v;
+        if constexpr (Levels >= 1) r.Run[1] = Op::Of(v, Pixels<N, L - 1>(before.Run[0], v));
+        if constexpr (Levels >= 2) r.Run[2] = Op::Of(r.Run[1], Pixels<N, L - 2>(before.Run[1], r.Run[1]));
+        if constexpr (Levels >= 3) r.Run[3] = Op::Of(r.Run[2], Pixels<N, L - 4>(before.Run[2], r.Run[2]));
+        return r;
+    }
+    // The runs of v with v itself before it: right in every lane that the
+    // runs of a next vector use (with at least 8 pixels a vector), and in
+    // all of them when v is one pixel repeated.
+    ORV_SIMD_INLINE static Runs Alone(const simd::U8<N>& v) {
+        Runs self;
+        for (auto& run : self.Run) run = v;
+        return After(self, v);
+    }
+    // The window of radius R around each pixel of c (p before it, n after).
+    ORV_SIMD_INLINE static simd::U8<N> Window(const Runs& p, const Runs& c, const Runs& n) {
+        if constexpr (R == 1)
+            return Op::Of(Op::Of(c.Run[0], Pixels<N, L - 1>(p.Run[0], c.Run[0])), Pixels<N, 1>(c.Run[0], n.Run[0]));
+        else if constexpr (R == 2)  // pairs ending at x and x + 2, and x - 2
+            return Op::Of(Op::Of(c.Run[1], Pixels<N, 2>(c.Run[1], n.Run[1])), Pixels<N, L - 2>(p.Run[0], c.Run[0]));
+        else if constexpr (R == 3)  // fours ending at x and x + 3
+            return Op::Of(c.Run[2], Pixels<N, 3>(c.Run[2], n.Run[2]));
+        else  // the eight ending at x + 4, and x - 4
+            return Op::Of(Pixels<N, 4>(c.Run[3], n.Run[3]), Pixels<N, L - 4>(p.Run[0], c.Run[0]));
+    }
+};
+
+// The row windows of radius R (at most 4) of the extended row whose pixels
+// start at v, into out. 16-byte vectors have no cheap shift across two
+// registers and load every shifted window; wider ones take each vector
+// once and shift runs across it and its neighbours.
 template <int N, class Op, int R>
 ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask) {
     using U8 = simd::U8<N>;
+    using Run = Runs<N, Op, R>;
     const std::size_t n = static_cast<std::size_t>(w) * 4;
     const U8 alpha = Splat<U8>(mask);
     auto window = [&](std::size_t x) __attribute__((always_inline)) {
-        const U8 c = simd::Load<U8>(v + x);
         if constexpr (N == 16) {
-            U8 o = c;
+            U8 o = simd::Load<U8>(v + x);
             for (int d = 1; d <= R; ++d)
                 o = Op::Of(Op::Of(o, simd::Load<U8>(v + x - 4 * d)), simd::Load<U8>(v + x + 4 * d));
             return o | alpha;
         } else {
-            return Spread<N, Op, R>(c, simd::Load<U8>(v + x - N), c, simd::Load<U8>(v + x + N)) | alpha;
+            const Run p = Run::Alone(simd::Load<U8>(v + x - N));
+            const Run c = Run::After(p, simd::Load<U8>(v + x));
+            return Run::Window(p, c, Run::After(c, simd::Load<U8>(v + x + N))) | alpha;
         }
     };
     if (n < N) {
@@ -293,10 +320,11 @@ ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w,
     if constexpr (N == 16) {
         for (; x + N <= n; x += N) simd::Store(out + x, window(x));
     } else {
-        U8 p = simd::Load<U8>(v - N), c = simd::Load<U8>(v);
+        Run p = Run::Alone(simd::Load<U8>(v - N));
+        Run c = Run::After(p, simd::Load<U8>(v));
         for (; x + N <= n; x += N) {
-            const U8 next = simd::Load<U8>(v + x + N);
-            simd::Store(out + x, Spread<N, Op, R>(c, p, c, next) | alpha);
+            const Run next = Run::After(c, simd::Load<U8>(v + x + N));
+            simd::Store(out + x, Run::Window(p, c, next) | alpha);
             p = c;
             c = next;
         }
@@ -399,15 +427,19 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
     const ColumnWindows<N, Op, R> column(g, y);
     const std::size_t n = g.RowBytes;
     const U8 alpha = Splat<U8>(mask);
-    U8 a, c;
-    column.At(0, a, c);
-    U8 pa = FirstPixel<N>(a, std::make_index_sequence<N / 4>{}), pc = FirstPixel<N>(c, std::make_index_sequence<N / 4>{});
+    using Run = Runs<N, Op, R>;
+    U8 va, vc;
+    column.At(0, va, vc);
+    // Left of the row its first pixel repeats.
+    Run pa = Run::Alone(FirstPixel<N>(va, std::make_index_sequence<N / 4>{}));
+    Run pc = Run::Alone(FirstPixel<N>(vc, std::make_index_sequence<N / 4>{}));
+    Run a = Run::After(pa, va), c = Run::After(pc, vc);
     std::size_t x = 0;
     for (; x + 2 * N <= n; x += N) {
-        U8 na, nc;
-        column.At(x + N, na, nc);
-        simd::Store(first + x, Spread<N, Op, R>(a, pa, a, na) | alpha);
-        simd::Store(second + x, Spread<N, Op, R>(c, pc, c, nc) | alpha);
+        column.At(x + N, va, vc);
+        const Run na = Run::After(a, va), nc = Run::After(c, vc);
+        simd::Store(first + x, Run::Window(pa, a, na) | alpha);
+        simd::Store(second + x, Run::Window(pc, c, nc) | alpha);
         pa = a;
         a = na;
         pc = c;
@@ -418,7 +450,6 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
     std::uint8_t* ea = b.EMiddle;
     std::uint8_t* ec = b.FMiddle;
     auto keep = [&](std::size_t i) __attribute__((always_inline)) {
-        U8 va, vc;
         column.At(x - N + i, va, vc);
         simd::Store(ea - N + i, va);
         simd::Store(ec - N + i, vc);
@@ -660,7 +691,7 @@ bool InStrips(const Plane& g, ExtremaSchedule schedule) {
     if (schedule != ExtremaSchedule::Auto) return schedule == ExtremaSchedule::Strips;
     if (g.Ry <= DirectColumnRadius) return false;
     const int workers = Workers();
-    return workers > 1 && g.Blocks() < 3 * workers;
+    return workers > 1 && g.Blocks() < workers;
 }
 
 // Strips of at most 4 KB (a block of them stays in cache), narrower when
