@@ -118,9 +118,37 @@ struct RowBuffers {
 
 // ---------------------------------------------------------------- whole-row loops
 
+// The rows a loop reads next, asked for while it works on the present ones:
+// a row above or two below is too far for the processor's own prefetching
+// to see coming, and waiting for them costs more than the loops' arithmetic.
+struct Ahead {
+    const std::uint8_t* First;
+    const std::uint8_t* Second;
+    ORV_SIMD_INLINE void Fetch(std::size_t i) const {
+        __builtin_prefetch(First + i, 0, 3);
+        __builtin_prefetch(Second + i, 0, 3);
+    }
+};
+
+// Image rows e and e + 1 (clamped).
+inline Ahead AheadOf(const Plane& g, int e) {
+    auto row = [&](int r) { return g.Src + static_cast<std::size_t>(ClampIndex(r, g.H)) * g.RowBytes; };
+    return {row(e), row(e + 1)};
+}
+
 template <int N, class Op>
 ORV_SIMD_INLINE void Combine(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     Sweep<N>(n, EXTREMA_LANES { simd::Store(out + i, Op::Of(simd::Load<V>(a + i), simd::Load<V>(b + i))); });
+}
+
+// Combine, asking for the next source row (b's byte range in it) meanwhile.
+template <int N, class Op>
+ORV_SIMD_INLINE void CombineAhead(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                                  const std::uint8_t* next) {
+    Sweep<N>(n, EXTREMA_LANES {
+        __builtin_prefetch(next + i, 0, 3);
+        simd::Store(out + i, Op::Of(simd::Load<V>(a + i), simd::Load<V>(b + i)));
+    });
 }
 
 template <int N>
@@ -159,8 +187,10 @@ ORV_SIMD_INLINE void AnyTaps(const std::uint8_t* const* from, int count, std::ui
 // same and another one (masks ORed in).
 template <int N, class Op, int Shared>
 ORV_SIMD_INLINE void PairTaps(const std::uint8_t* const* shared, const std::uint8_t* one, const std::uint8_t* other,
-                              std::uint8_t* first, std::uint8_t* second, std::size_t n, Pixel mask) {
+                              std::uint8_t* first, std::uint8_t* second, std::size_t n, Pixel mask,
+                              const Ahead& ahead) {
     Sweep<N>(n, EXTREMA_LANES {
+        ahead.Fetch(i);
         V v = simd::Load<V>(shared[0] + i);
         for (int q = 1; q < Shared; ++q) v = Op::Of(v, simd::Load<V>(shared[q] + i));
         simd::Store(first + i, Op::Of(v, simd::Load<V>(one + i)) | Splat<V>(mask));
@@ -180,6 +210,7 @@ ORV_SIMD_INLINE void ColumnPair(const Plane& g, int y, std::uint8_t* first, std:
         AnyTaps<N, Op>(rows, 2 * g.Ry + 1, first, g.RowBytes, mask);
         return;
     }
+    const Ahead ahead = AheadOf(g, y + g.Ry + 2);
     const std::uint8_t* const* shared = rows + 1;
     const std::uint8_t* one = rows[0];
     const std::uint8_t* other = rows[2 * g.Ry + 1];
@@ -188,10 +219,10 @@ ORV_SIMD_INLINE void ColumnPair(const Plane& g, int y, std::uint8_t* first, std:
             Taps<N, Op, 1>(&one, first, g.RowBytes, mask);
             Taps<N, Op, 1>(&other, second, g.RowBytes, mask);
             break;
-        case 1: PairTaps<N, Op, 2>(shared, one, other, first, second, g.RowBytes, mask); break;
-        case 2: PairTaps<N, Op, 4>(shared, one, other, first, second, g.RowBytes, mask); break;
-        case 3: PairTaps<N, Op, 6>(shared, one, other, first, second, g.RowBytes, mask); break;
-        default: PairTaps<N, Op, 8>(shared, one, other, first, second, g.RowBytes, mask); break;
+        case 1: PairTaps<N, Op, 2>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
+        case 2: PairTaps<N, Op, 4>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
+        case 3: PairTaps<N, Op, 6>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
+        default: PairTaps<N, Op, 8>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
     }
 }
 
@@ -216,11 +247,11 @@ ORV_SIMD_INLINE void ColumnBlock(const Plane& g, int j, int lo, int hi, std::siz
     for (int e = last - 1; e >= lo; --e) {
         if (e >= hi) {
             if (g.ImageRow(e) == g.ImageRow(e + 1)) continue;
-            Combine<N, Op>(acc, run, source(e), len);
+            CombineAhead<N, Op>(acc, run, source(e), len, source(e - 1));
             run = acc;
         } else {
             std::uint8_t* out = row(e) + b0;
-            Combine<N, Op>(out, run, source(e), len);
+            CombineAhead<N, Op>(out, run, source(e), len, source(e - 1));
             run = out;
         }
     }
@@ -228,7 +259,7 @@ ORV_SIMD_INLINE void ColumnBlock(const Plane& g, int j, int lo, int hi, std::siz
     for (int y = top + 1; y < hi; ++y) {
         const int e = y + g.M - 1;
         if (e > last + 1 && g.ImageRow(e) != g.ImageRow(e - 1)) {
-            Combine<N, Op>(acc, run, source(e), len);
+            CombineAhead<N, Op>(acc, run, source(e), len, source(e + 1));
             run = acc;
         }
         if (y >= lo) {
@@ -435,7 +466,9 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
     Run pc = Run::Alone(FirstPixel<N>(vc, std::make_index_sequence<N / 4>{}));
     Run a = Run::After(pa, va), c = Run::After(pc, vc);
     std::size_t x = 0;
+    const Ahead ahead = AheadOf(g, y + R + 2);
     for (; x + 2 * N <= n; x += N) {
+        ahead.Fetch(x);
         column.At(x + N, va, vc);
         const Run na = Run::After(a, va), nc = Run::After(c, vc);
         simd::Store(first + x, Run::Window(pa, a, na) | alpha);
