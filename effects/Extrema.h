@@ -1,70 +1,79 @@
 #pragma once
-// Minimal, Maximal and the ranges of SmartBlur and SharpenEdge: the
-// extremum of a square is the row extremum of the column extrema; columns
-// by block prefix / suffix extrema, rows by doubling, both whole-row byte
-// operations whatever the radius.
-#include <algorithm>
+// Minimal, Maximal and the ranges of SmartBlur and SharpenEdge. The extremum
+// of a clamped square is the row extremum of the column extrema, both taken
+// a byte at a time over whole rows of packed pixels (each byte its channel's
+// own extremum), in vectors:
+//
+// - columns: for radius 1 and 2 the 3 or 5 rows directly; beyond, blocks of
+//   m = 2r + 1 rows, where every window is a suffix of one block and a
+//   prefix of the next: three operations per byte whatever the radius;
+// - rows: the row extended by its end pixels, runs of 2, 4, .. pixels by
+//   doubling, and each window a few overlapping runs.
+//
+// A band of rows goes through both passes while it is in cache: nothing is
+// image-sized besides the source and the target, and alpha is made opaque
+// as the target is stored.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "effects/NeighbourhoodSupport.h"
+#include "platform/crt/Simd.h"
 
 namespace orv::fx {
 
 // Per-byte extrema; on whole pixels the alpha byte comes along, and the
 // callers overwrite or ignore it.
 struct MaxOp {
+    static constexpr bool Maximum = true;
     static std::uint8_t Byte(std::uint8_t a, std::uint8_t b) { return a > b ? a : b; }
+    template <class V>
+    ORV_SIMD_INLINE static V Of(const V& a, const V& b) {
+        return simd::Max(a, b);
+    }
 };
 
 struct MinOp {
+    static constexpr bool Maximum = false;
     static std::uint8_t Byte(std::uint8_t a, std::uint8_t b) { return a < b ? a : b; }
+    template <class V>
+    ORV_SIMD_INLINE static V Of(const V& a, const V& b) {
+        return simd::Min(a, b);
+    }
 };
 
-// The per-byte extremum over the rows y - ry .. y + ry (clamped) of every
-// pixel. Clamping only repeats rows that the window already holds, so ry is
-// at most h - 1. Rows are split into blocks of m = 2 ry + 1 (in coordinates
-// shifted by ry); a window starts inside one block and ends in the next, so
-// it is the suffix extremum of the first block combined with the prefix
-// extremum of the second: three whole-row byte operations per row, whatever
-// the radius. Each task is one block over one strip of bytes.
+// How the whole-image passes share the work among the cores. Bands: each
+// core takes whole blocks of rows through both passes (one read of the
+// source and one write of the target). Strips: the column pass in blocks of
+// rows times strips of columns into the target, then the row pass over it
+// in place; an extra pass over the target, but enough pieces for every core
+// when the radius leaves few blocks. Auto takes bands unless they are too
+// few for the cores. Every schedule gives the same bytes.
+enum class ExtremaSchedule { Auto, Bands, Strips };
+
+// Output rows y0 .. y1 - 1 of the per-channel extremum over the clamped
+// (2r + 1)^2 window of every pixel (r >= 0), opaque. Writes no other row of
+// dst; rows of the range are also its scratch space.
 template <class Op>
-void ColumnExtrema(const SourceImage& src, std::int64_t r, Pixel* dst);
+void ExtremumRows(const SourceImage& src, Pixel* dst, std::int64_t r, int y0, int y1);
 
-// The per-byte extremum along one row over x - rx .. x + rx (clamped, rx at
-// most w - 1). The row is extended by its end pixels once; then extrema of
-// 1, 2, 4, .. k pixels (k the largest power of two up to n = 2 rx + 1) by
-// doubling, and each window is two overlapping runs of k: log2(n) + 1
-// whole-row byte operations.
+// The whole image, on every core.
 template <class Op>
-class RowExtrema {
-public:
-    RowExtrema(int width, std::int64_t r)
-        : m_w(width), m_rx(static_cast<int>(std::min<std::int64_t>(r, width - 1))),
-          m_a(static_cast<std::size_t>(width + 2 * m_rx) * 4), m_b(m_a.size()) {}
+void ExtremumFilter(const SourceImage& src, Pixel* dst, std::int64_t r,
+                    ExtremaSchedule schedule = ExtremaSchedule::Auto);
 
-    void operator()(const Pixel* row, Pixel* out);
+// For every pixel of rows y0 .. y1 - 1, the smallest of the three channel
+// ranges (max - min) over its clamped (2r + 1)^2 window, one byte per pixel
+// (range points at the image's first pixel).
+void LocalRangeRows(const SourceImage& src, std::int64_t r, std::uint8_t* range, int y0, int y1);
 
-private:
-    int m_w, m_rx;
-    std::vector<std::uint8_t> m_a, m_b;
-};
+// The whole image, on every core.
+std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r,
+                                      ExtremaSchedule schedule = ExtremaSchedule::Auto);
 
-// The per-channel extremum over the clamped (2r + 1)^2 window of every pixel,
-// opaque: the window's extremum is the row extremum of the column extrema.
-template <class Op>
-void ExtremumFilter(const SourceImage& src, Pixel* dst, std::int64_t r);
-
-// For every pixel, the smallest of the three channel ranges (max - min) over
-// its clamped (2r + 1)^2 window.
-std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r);
-
-extern template void ColumnExtrema<MinOp>(const SourceImage&, std::int64_t, Pixel*);
-extern template void ColumnExtrema<MaxOp>(const SourceImage&, std::int64_t, Pixel*);
-extern template class RowExtrema<MinOp>;
-extern template class RowExtrema<MaxOp>;
-extern template void ExtremumFilter<MinOp>(const SourceImage&, Pixel*, std::int64_t);
-extern template void ExtremumFilter<MaxOp>(const SourceImage&, Pixel*, std::int64_t);
+extern template void ExtremumRows<MinOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
+extern template void ExtremumRows<MaxOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
+extern template void ExtremumFilter<MinOp>(const SourceImage&, Pixel*, std::int64_t, ExtremaSchedule);
+extern template void ExtremumFilter<MaxOp>(const SourceImage&, Pixel*, std::int64_t, ExtremaSchedule);
 
 }  // namespace orv::fx

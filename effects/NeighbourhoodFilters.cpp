@@ -72,9 +72,9 @@ namespace {
 using fx::SourceImage;
 
 // Runs one source/target pass of a neighbourhood filter after a history step.
-// The passes allocate working rows and, for the extrema, image-sized
-// buffers; if memory runs out the target is cleared, so the frame still
-// closes and the image stays as it was (like a frame that would not open).
+// The passes allocate working rows and tables; if memory runs out the
+// target is cleared, so the frame still closes and the image stays as it
+// was (like a frame that would not open).
 template <class Pass>
 void RunFilter(CImageEngine& e, const Pass& pass) {
     e.RunEffect([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
@@ -174,19 +174,15 @@ void fx::UserEffect(CImageEngine& e, const std::int32_t* kernel, std::int32_t n)
 }
 
 void fx::Minimal(CImageEngine& e, std::int32_t nVal) {
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Minimum); });
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Minimum); });
 }
 
 void fx::Maximal(CImageEngine& e, std::int32_t nVal) {
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Maximum); });
 }
 
-// The median writes every pixel opaque, so it maps the image straight into
-// the history step (no cleared scratch image, no blend).
 void fx::Median(CImageEngine& e, std::int32_t nVal) {
-    e.RunMapped([&](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
-        fx::RankFilter(SourceImage{source, width, height}, target, nVal, fx::Rank::Median);
-    });
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::RankFilter(s, t, nVal, fx::Rank::Median); });
 }
 
 }  // namespace orv
