@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -454,13 +455,18 @@ ORV_SIMD_INLINE void StartLines(std::uint32_t* const* planes, const LineBand& ba
     AddOffsets<N, L>(planes, band, src, bottom, std::max(-r, h - y0), r);
 }
 
+// The source row whose samples enter the windows of row y.
+inline int EnteringRow(std::int64_t r, int y, int h) { return ClampIndex(y + r, h); }
+// The source row whose samples leave the windows of row y.
+inline int LeavingRow(std::int64_t r, int y, int h) { return ClampIndex(std::int64_t{y} - r - 1, h); }
+
 // From row t - 1 of the band to row t: the sample at offset r enters, the one
 // at offset -r - 1 leaves.
 template <int N, class L>
 ORV_SIMD_INLINE void StepLines(std::uint32_t* const* planes, const LineBand& band, const SourceImage& src, int t) {
     const int w = src.Width, h = src.Height;
     const std::int64_t y = band.Y0 + t, r = band.R;
-    const int entering = ClampIndex(y + r, h), leaving = ClampIndex(y - r - 1, h);
+    const int entering = EnteringRow(r, static_cast<int>(y), h), leaving = LeavingRow(r, static_cast<int>(y), h);
     if (band.Sigma == 0 && entering == leaving) return;
     const std::int64_t x0 = band.First(t), x1 = band.End(t);
     MoveRow<N, L>(planes, band.Index(x0, t), x0, x1,
@@ -505,9 +511,12 @@ ORV_SIMD_INLINE void WindowBefore(std::uint32_t* const* planes, int w, std::int6
 
 // out[x] = finish(the window sums of x) for x = 0..w-1, the window sums
 // running from base (x = -1) by the differences pad[x + span] - pad[x].
+// ahead[0..w-1] and ahead2[0..w-1] (the rows the next step reads) are fetched
+// into the cache on the way, so that the next step does not wait for memory.
 template <int N, class L, class F>
 ORV_SIMD_INLINE void RowWindows(std::uint32_t* const* pad, std::size_t w, std::size_t span, const std::uint32_t* base,
-                                const F& finish, const Pixel* centre, Pixel* out) {
+                                const F& finish, const Pixel* centre, Pixel* out, const Pixel* ahead,
+                                const Pixel* ahead2) {
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
     Words<N> carry[K];
@@ -524,6 +533,8 @@ ORV_SIMD_INLINE void RowWindows(std::uint32_t* const* pad, std::size_t w, std::s
         }
         L::template Channels<N>(s, c);
         Store(out + x, finish.template Pixels<N>(c, centre + x));
+        __builtin_prefetch(ahead + x);
+        __builtin_prefetch(ahead2 + x);
     }
     if constexpr (N > 4) {
         if (x < w) {
@@ -534,15 +545,16 @@ ORV_SIMD_INLINE void RowWindows(std::uint32_t* const* pad, std::size_t w, std::s
                 rest[p] = carry[p][0];
                 shifted[p] = pad[p] + x;
             }
-            RowWindows<4, L>(shifted, w - x, span, rest, finish, centre + x, out + x);
+            RowWindows<4, L>(shifted, w - x, span, rest, finish, centre + x, out + x, ahead + x, ahead2 + x);
         }
     }
 }
 
-// out[x] = finish(the sums at planes[p][at + x]) for x = 0..w-1.
+// out[x] = finish(the sums at planes[p][at + x]) for x = 0..w-1, fetching
+// ahead and ahead2 like RowWindows.
 template <int N, class L, class F>
 ORV_SIMD_INLINE void FinishRow(std::uint32_t* const* planes, std::size_t at, std::size_t w, const F& finish,
-                               Pixel* out) {
+                               Pixel* out, const Pixel* ahead, const Pixel* ahead2) {
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
     std::size_t x = 0;
@@ -552,9 +564,11 @@ ORV_SIMD_INLINE void FinishRow(std::uint32_t* const* planes, std::size_t at, std
         for (int p = 0; p < K; ++p) s[p] = Load<Words<N>>(planes[p] + at + x);
         L::template Channels<N>(s, c);
         Store(out + x, finish.template Pixels<N>(c, nullptr));
+        __builtin_prefetch(ahead + x);
+        __builtin_prefetch(ahead2 + x);
     }
     if constexpr (N > 4)
-        if (x < w) FinishRow<4, L>(planes, at + x, w - x, finish, out + x);
+        if (x < w) FinishRow<4, L>(planes, at + x, w - x, finish, out + x, ahead + x, ahead2 + x);
 }
 
 // planes[p][at + x] = plane p of row[x], x = 0..w-1.
@@ -614,7 +628,8 @@ ORV_SIMD_INLINE void BoxBand(const BoxJob& job, const F& finish, int y0, int y1)
         WindowBefore<N, L>(rows.Planes, w, job.R, rp, base);
         Pixel* target = job.Dst + Offset(0, y, w);
         RowWindows<N, L>(rows.Planes, static_cast<std::size_t>(w), span, base, finish, src.Pixels + Offset(0, y, w),
-                         job.Select ? chosen.data() : target);
+                         job.Select ? chosen.data() : target, src.Pixels + Offset(0, EnteringRow(job.R, y + 1, src.Height), w),
+                         src.Pixels + Offset(0, LeavingRow(job.R, y + 1, src.Height), w));
         if (job.Select) {
             const std::uint8_t* range = job.Select->Range + Offset(0, y, w);
             for (int x = 0; x < w; ++x)
@@ -670,7 +685,8 @@ ORV_SIMD_INLINE void LineBandRows(const LineJob& job, const F& finish, int y0, i
             std::uint32_t base[L::Planes];
             WindowBefore<N, L>(rows.Planes, w, job.R, rp, base);
             RowWindows<N, L>(rows.Planes, static_cast<std::size_t>(w), span, base, finish, row,
-                             job.Dst + Offset(0, y, w));
+                             job.Dst + Offset(0, y, w), src.Pixels + Offset(0, std::min(y + 1, src.Height - 1), w),
+                             src.Pixels + Offset(0, std::min(y + 1, src.Height - 1), w));
         }
         return;
     }
@@ -681,7 +697,9 @@ ORV_SIMD_INLINE void LineBandRows(const LineJob& job, const F& finish, int y0, i
     for (int y = y0; y < y1; ++y) {
         const int t = y - y0;
         if (t > 0) StepLines<N, L>(rows.Planes, band, src, t);
-        FinishRow<N, L>(rows.Planes, band.Index(0, t), static_cast<std::size_t>(w), finish, job.Dst + Offset(0, y, w));
+        FinishRow<N, L>(rows.Planes, band.Index(0, t), static_cast<std::size_t>(w), finish, job.Dst + Offset(0, y, w),
+                        src.Pixels + Offset(0, EnteringRow(job.R, y + 1, src.Height), w),
+                        src.Pixels + Offset(0, LeavingRow(job.R, y + 1, src.Height), w));
     }
 }
 
@@ -767,10 +785,20 @@ void WideBoxRows(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_
         WideBoxSums<UInt128>(src, r, y0, y1, done);
 }
 
-// Bands at least as tall as the window: starting one costs about a row of
-// additions per window row, less than the band's own rows.
-int BandRows(std::int64_t n, int h) {
-    return static_cast<int>(std::min<std::int64_t>(h, std::max<std::int64_t>(64, std::min<std::int64_t>(n, h))));
+// Starting a band costs about a row of additions per window row, so bands
+// are at least as tall as the window, and no more of them than four per core
+// (one band on one core); at least 64 rows, and at most the image. A band of
+// diagonal lines also carries the lines its later rows enter, rows^2 / 2
+// sums in all: there about sqrt(2 w n) rows keep both costs small.
+int BandRows(std::int64_t n, int w, int h, bool diagonal) {
+    const int cores = img::MaxThreads() > 0 ? img::MaxThreads()
+                                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::int64_t least = std::max<std::int64_t>(64, n);
+    const std::int64_t perCore = cores == 1 ? h : (h + 4 * std::int64_t{cores} - 1) / (4 * std::int64_t{cores});
+    std::int64_t rows = std::max(least, perCore);
+    if (diagonal)
+        rows = std::max(least, std::min(perCore, static_cast<std::int64_t>(std::sqrt(2.0 * w * static_cast<double>(n)))));
+    return static_cast<int>(std::min<std::int64_t>(h, rows));
 }
 
 template <class Rows>
@@ -819,13 +847,13 @@ void BoxKernelRows(const SourceImage& src, Pixel* dst, std::int64_t r, std::int6
 }
 
 void BoxKernelPass(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_t centreWeight, EveryPixel) {
-    InBands(src.Height, BandRows(2 * r + 1, src.Height),
+    InBands(src.Height, BandRows(2 * r + 1, src.Width, src.Height, false),
             [&](int y0, int y1) { BoxKernelRows(src, dst, r, centreWeight, nullptr, y0, y1); });
 }
 
 void BoxKernelPass(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_t centreWeight,
                    const RangeAtMost& select) {
-    InBands(src.Height, BandRows(2 * r + 1, src.Height),
+    InBands(src.Height, BandRows(2 * r + 1, src.Width, src.Height, false),
             [&](int y0, int y1) { BoxKernelRows(src, dst, r, centreWeight, &select, y0, y1); });
 }
 
@@ -839,7 +867,8 @@ void LineMeanRows(const SourceImage& src, Pixel* dst, std::int64_t r, BoxLine li
 
 void LineMeanPass(const SourceImage& src, Pixel* dst, std::int64_t r, BoxLine line) {
     // Rows need no start; the other lines start each band like the box.
-    const int bandRows = line == BoxLine::Row ? 16 : BandRows(2 * r + 1, src.Height);
+    const bool diagonal = line == BoxLine::DownRight || line == BoxLine::DownLeft;
+    const int bandRows = line == BoxLine::Row ? 16 : BandRows(2 * r + 1, src.Width, src.Height, diagonal);
     InBands(src.Height, bandRows, [&](int y0, int y1) { LineMeanRows(src, dst, r, line, y0, y1); });
 }
 
