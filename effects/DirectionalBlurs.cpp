@@ -2,12 +2,12 @@
 // BlurZoom (along rays from the border to a centre) and BlurRadial (along
 // concentric circles around a centre, then a fill pass for the gaps).
 //
-// BlurMotion writes every pixel from its own window, so lines run in parallel
-// and each window slides with running sums: the cost per pixel does not depend
-// on the radius. Rows are walked directly; the vertical and diagonal lines are
-// walked in strips of neighbouring lines, one image row at a time, so that
-// every step reads and writes contiguous memory instead of striding down a
-// column.
+// BlurMotion writes every pixel from its own window, a running sum along its
+// line, so the cost per pixel does not depend on the radius: the vector lines
+// of effects/BoxSums.h walk bands of image rows, the sums of all lines through
+// a row side by side. Windows whose sums leave 32 bits take the scalar lines
+// here, walked in strips of neighbouring lines, one image row at a time, so
+// that every step reads and writes contiguous memory.
 //
 // BlurZoom and BlurRadial let the first ray or circle that reaches a pixel
 // decide its value. Neither tracing a path nor its window sums depend on
@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/BoxLines.h"
 #include "effects/DirectionalBlurs.h"
 #include "effects/EffectMath.h"
 #include "effects/Kernel.h"
@@ -90,33 +91,6 @@ inline std::uint32_t WindowMean(const ChannelSums& s, double count) {
                       static_cast<std::uint32_t>(static_cast<double>(s.B) / count));
 }
 
-// The window mean for BlurMotion's fixed window length d = 2 nVal + 1: a sum
-// of d channel values stays below 2^32 for any d under about 16.8 million,
-// and there x / d is exactly the high half of x * ceil(2^64 / d) (d >= 2), a
-// multiply instead of a division. Longer windows divide in double.
-struct ReciprocalMean {
-    fx::ReciprocalDivider Divide;
-
-    explicit ReciprocalMean(std::int64_t d) : Divide(static_cast<std::uint32_t>(d)) {}
-    std::uint32_t Quotient(std::int64_t x) const { return Divide(static_cast<std::uint32_t>(x)); }
-    std::uint32_t operator()(const ChannelSums& s) const { return fx::Opaque(Quotient(s.R), Quotient(s.G), Quotient(s.B)); }
-    static bool Fits(std::int64_t d) { return d >= 2 && d * 255 < (std::int64_t{1} << 32); }
-};
-
-struct DoubleMean {
-    double Count;
-
-    explicit DoubleMean(std::int64_t d) : Count(static_cast<double>(d)) {}
-    std::uint32_t operator()(const ChannelSums& s) const { return WindowMean(s, Count); }
-};
-
-// Runs motion(mean) with the fastest exact mean for windows of d samples.
-template <class Motion>
-void WithWindowMean(std::int64_t d, const Motion& motion) {
-    if (ReciprocalMean::Fits(d)) motion(ReciprocalMean(d));
-    else motion(DoubleMean(d));
-}
-
 // The safe centre of BlurZoom and BlurRadial: into 1..size-2, and for images
 // one pixel wide or high (where that range is empty) onto column or row 0.
 inline int ClampCentre(int c, int size) {
@@ -137,6 +111,16 @@ void FaultInByRows(std::uint32_t* target, int width, int height) {
 }
 
 // --------------------------------------------------------------- BlurMotion
+
+// The scalar lines below serve windows whose sums leave 32 bits (the vector
+// lines of effects/BoxSums.h take every other window); their mean divides in
+// double.
+struct DoubleMean {
+    double Count;
+
+    explicit DoubleMean(std::int64_t d) : Count(static_cast<double>(d)) {}
+    std::uint32_t operator()(const ChannelSums& s) const { return WindowMean(s, Count); }
+};
 
 // The window sum at t0 of a line whose samples sample(u) are constant below
 // uLo and above uHi (the border rule holds every coordinate there). Only the
@@ -592,16 +576,25 @@ void fx::BlurMotion(CImageEngine& e, std::int32_t nVal, std::int32_t direction) 
     e.RunEffect([nVal, direction](const std::uint32_t* source, std::uint32_t* target, int width, int height) {
         const SourceImage src{source, width, height};
         const std::int64_t n = nVal;
-        WithWindowMean(2 * n + 1, [&](const auto& mean) {
-            switch (direction) {
-                case 0: MotionAlongRows(src, target, n, mean); break;
-                case 1: MotionAlongLines<1>(src, target, n, mean); break;
-                case 2: MotionAlongLines<0>(src, target, n, mean); break;
-                // Samples (x - k, y + k): the diagonals down to the left. The same
-                // as mirroring, blurring down to the right and mirroring back.
-                default: MotionAlongLines<-1>(src, target, n, mean); break;
-            }
-        });
+        if (fx::LineMeanFits(n)) {
+            // Samples (x - k, y + k) for the last direction: the diagonals down
+            // to the left, the same as mirroring, blurring down to the right and
+            // mirroring back.
+            const fx::BoxLine line = direction == 0   ? fx::BoxLine::Row
+                                     : direction == 1 ? fx::BoxLine::DownRight
+                                     : direction == 2 ? fx::BoxLine::Column
+                                                      : fx::BoxLine::DownLeft;
+            fx::LineMeanPass(src, target, n, line);
+            return;
+        }
+        // Windows of more than 16.8 million samples: sums in 64 bits.
+        const DoubleMean mean(2 * n + 1);
+        switch (direction) {
+            case 0: MotionAlongRows(src, target, n, mean); break;
+            case 1: MotionAlongLines<1>(src, target, n, mean); break;
+            case 2: MotionAlongLines<0>(src, target, n, mean); break;
+            default: MotionAlongLines<-1>(src, target, n, mean); break;
+        }
     });
 }
 

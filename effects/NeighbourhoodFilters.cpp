@@ -136,8 +136,7 @@ void fx::SmartBlur(CImageEngine& e, std::int32_t nVal, std::int32_t level) {
             return;
         }
         const std::vector<std::uint8_t> range = fx::LocalRanges(s, nVal);
-        const int w = s.Width;
-        fx::BoxKernelPass(s, t, nVal, 1, [&](int x, int y) { return range[fx::Offset(x, y, w)] <= level; });
+        fx::BoxKernelPass(s, t, nVal, 1, fx::RangeAtMost{range.data(), level});
     });
 }
 
