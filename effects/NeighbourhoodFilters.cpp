@@ -107,13 +107,13 @@ void fx::Emboss(CImageEngine& e, std::int32_t nValue, std::int32_t direction) {
 
 void fx::Blur(CImageEngine& e, std::int32_t nVal) {
     if (nVal < 1) return;
-    RunFilter(e,
-              [&](const SourceImage& s, std::uint32_t* t) { fx::BoxKernelPass(s, t, nVal, 1, fx::EveryPixel{}); });
+    RunWholeFilter(e,
+                   [&](const SourceImage& s, std::uint32_t* t) { fx::BoxKernelPass(s, t, nVal, 1, fx::EveryPixel{}); });
 }
 
 void fx::Average(CImageEngine& e, std::int32_t nAverage, std::int32_t nVal) {
     if (nVal < -8) return;
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) {
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) {
         if (nVal < 0) {  // a window of no cells: opaque black
             std::fill(t, t + static_cast<std::size_t>(s.Width) * s.Height, fx::AlphaMask);
             return;
@@ -124,7 +124,7 @@ void fx::Average(CImageEngine& e, std::int32_t nAverage, std::int32_t nVal) {
 
 void fx::GaussianBlur(CImageEngine& e, std::int32_t nVal, std::int32_t b) {
     if (nVal < 1 || b < 1) return;
-    RunFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::GaussianPass(s, t, nVal, b); });
+    RunWholeFilter(e, [&](const SourceImage& s, std::uint32_t* t) { fx::GaussianPass(s, t, nVal, b); });
 }
 
 void fx::SmartBlur(CImageEngine& e, std::int32_t nVal, std::int32_t level) {
