@@ -36,10 +36,11 @@ namespace {
 //   for each half the rows that half shares, and so on down to each output.
 // - Index k of the union of a long ascending run a and a short one b is
 //   min(a[k], max(a[k - 1], b[0]), ..., max(a[k - m], b[m - 1])), m = |b|:
-//   any i values of b and k + 1 - i of a are k + 1 values, so their largest
-//   is at least the k-th smallest of the union, and for the i that are among
-//   the k + 1 smallest it is that value. The last window row of each output
-//   is brought in this way.
+//   the first i values of b and the first k + 1 - i of a are k + 1 values,
+//   so their largest is at least the k-th smallest of the union, and for i
+//   the number of b's values among the k + 1 smallest they are exactly
+//   those, so their largest is it. The last window row of each output is
+//   brought in this way.
 //
 // The merges are Batcher's odd-even merges, which hold for runs of any
 // lengths. Only the comparisons an output depends on are kept (the merges
@@ -330,8 +331,10 @@ ORV_SIMD_INLINE void Evaluate(V* slot) {
 // the left and right edges read a copy of their rows with the end pixels
 // repeated.
 
-// Output rows per tile, by radius (0: no network). More rows share more of
-// their merges, up to the point where the values no longer fit the registers.
+// Output rows per tile, by radius (0: no network: from 11 x 11 on the
+// histograms). More rows share more of their merges, up to the point where
+// the values no longer fit the registers; past 9 x 9 the networks would
+// still be faster than the histograms, but their code grows too large.
 constexpr int NetworkTile(std::int64_t r) { return r == 1 ? 8 : r == 2 ? 4 : r == 3 ? 8 : r == 4 ? 4 : 0; }
 
 // Bytes of the rows of a tile ahead that are fetched while a vector is computed.
@@ -459,13 +462,13 @@ template <int N>
 ORV_SIMD_INLINE void MedianTiles3(const NetworkPass& pass, int t0, int t1) {
     MedianTiles<N, 3>(pass, t0, t1);
 }
-ORV_SIMD_ENTRIES(MedianTiles1, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
-ORV_SIMD_ENTRIES(MedianTiles2, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
-ORV_SIMD_ENTRIES(MedianTiles3, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
 template <int N>
 ORV_SIMD_INLINE void MedianTiles4(const NetworkPass& pass, int t0, int t1) {
     MedianTiles<N, 4>(pass, t0, t1);
 }
+ORV_SIMD_ENTRIES(MedianTiles1, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
+ORV_SIMD_ENTRIES(MedianTiles2, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
+ORV_SIMD_ENTRIES(MedianTiles3, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
 ORV_SIMD_ENTRIES(MedianTiles4, (const NetworkPass& pass, int t0, int t1), (pass, t0, t1))
 
 // The network's median of one output of a tile on 0/1 windows, through the

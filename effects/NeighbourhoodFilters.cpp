@@ -10,7 +10,7 @@
 // - effects/GaussianRings.h: GaussianBlur as a sum of box filters.
 // - effects/Extrema.h: Minimal, Maximal and the ranges of SmartBlur and
 //   SharpenEdge, by block and doubling extrema.
-// - effects/Median.h: a selection network for 3 x 3, sliding histograms beyond.
+// - effects/Median.h: selection networks up to 9 x 9, sliding histograms beyond.
 // - effects/SparseKernels.h: the weighted kernels and Emboss.
 //
 // Sums are exact: 16 or 32 bits where a window cannot exceed them (wrapping
