@@ -19,8 +19,6 @@
 // code on vectors of one pixel.
 #include "effects/BoxSums.h"
 
-#include "effects/BoxLines.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "effects/BoxLines.h"
+#include "platform/crt/Int128.h"
 #include "platform/crt/Simd.h"
 #include "platform/imaging/Parallel.h"
 
@@ -759,6 +759,9 @@ void WideBoxSums(const SourceImage& src, std::int64_t r, int y0, int y1, const R
         rowDone(y, sums);
     }
 }
+
+// Clamping for the wide integers of windows whose sums leave 64 bits.
+inline std::uint32_t ClampWide(Int128 v) { return v < 0 ? 0u : (v > 255 ? 255u : static_cast<std::uint32_t>(v)); }
 
 void WideBoxRows(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_t centreWeight,
                  const RangeAtMost* select, int y0, int y1) {

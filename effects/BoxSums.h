@@ -1,18 +1,16 @@
 #pragma once
 // Box sums: the n x n box of Blur, Average and SmartBlur, and (declared in
-// effects/BoxLines.h) the line of n samples of BlurMotion. Running sums down the columns (or the diagonals) of
-// a band of rows, then, for the box, running sums along each row, both in
-// vector lanes: the channels of many pixels per vector, in 16-bit lanes where
-// every sum of the window fits them and 32-bit lanes beyond. The divisions
-// are exact: a multiplication by a rounded-up reciprocal where that is proven
-// exact for the range of the sums (QuotientByReciprocal), 64- or 128-bit
-// integers for windows whose sums leave 32 bits.
-#include <array>
+// effects/BoxLines.h) the line of n samples of BlurMotion. Running sums down
+// the columns (or the diagonals) of a band of rows, then, for the box,
+// running sums along each row, both in vector lanes: the channels of many
+// pixels per vector, in 16-bit lanes where every sum of the window fits them
+// and 32-bit lanes beyond. The divisions are exact: a multiplication by a
+// rounded-up reciprocal where that is proven exact for the range of the sums
+// (QuotientByReciprocal), 64- or 128-bit integers for windows whose sums
+// leave 32 bits.
 #include <cstdint>
 
 #include "effects/NeighbourhoodSupport.h"
-#include "engine/ImageEngine.h"
-#include "platform/crt/Int128.h"
 
 namespace orv::fx {
 
@@ -21,7 +19,7 @@ namespace orv::fx {
 // x = k d + j with 0 <= j < d, and k <= 255 (the caller keeps xMax < 256 d).
 // x * c >= x / d >= k, and k is representable, so the rounded product is at
 // least k. c = (1 + e) / d with 0 <= e <= u (u = 2^-23 for the smallest float
-// above 1 / d, 1.5 x 2^-52 for the double after the rounded one), so
+// at or above 1 / d, 1.5 x 2^-52 for the double after the rounded 1 / d), so
 // x * c <= (k + 1 - 1/d)(1 + e) < k + 1 - (1/d - 256 u); where 1/d - 256 u is
 // more than half the spacing of the format just below k + 1 <= 256 (2^-17 for
 // float, 2^-45 for double), the product rounds below k + 1. That holds for
@@ -67,8 +65,5 @@ void BoxKernelRows(const SourceImage& src, Pixel* dst, std::int64_t r, std::int6
 void BoxKernelPass(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_t centreWeight, EveryPixel);
 void BoxKernelPass(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_t centreWeight,
                    const RangeAtMost& select);
-
-// Clamping for the wide integers of windows whose sums leave 64 bits.
-inline std::uint32_t ClampWide(Int128 v) { return v < 0 ? 0u : (v > 255 ? 255u : static_cast<std::uint32_t>(v)); }
 
 }  // namespace orv::fx
