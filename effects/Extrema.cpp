@@ -27,13 +27,7 @@ typedef std::uint8_t PixelBytes __attribute__((vector_size(4)));
 // Radii whose column windows are taken row by row, two output rows at a
 // time sharing the rows their windows have in common; wider windows go by
 // blocks.
-constexpr int DirectColumnRadius = 8;
-// Radii whose row windows come from pixel shifts across neighbouring
-// vectors (at most a vector's pixels; 16-byte vectors load their shifted
-// windows instead); wider ones go by doubling.
-constexpr int MaxShiftedRadius = 8;
-template <int N>
-constexpr int ShiftedRadius = N == 16 ? 4 : MaxShiftedRadius;
+constexpr int DirectColumnRadius = 4;
 // The pixels of the widest vector: the least margin of an extended row.
 constexpr int WidestPixels = 16;
 // The row pass's taps at most (see Plane).
@@ -68,40 +62,58 @@ std::unique_ptr<std::uint8_t[]> Bytes(std::size_t n) { return std::make_unique_f
 // repeats pixels that the window already holds). Columns work in shifted
 // row coordinates: shifted row e is image row e - Ry (clamped), so the
 // window of output row y is shifted rows y .. y + M - 1.
+//
+// The row pass's plan: Levels doublings give runs of k = 2^Levels pixels,
+// then Taps overlapping runs of k cover each window of 2 Rx + 1 (offsets in
+// bytes). The plan minimises about three units per doubling (two loads and
+// a store over the row) plus one per tap.
 struct Plane {
     const std::uint8_t* Src;
     int W, H, Rx, Ry, M;
     std::size_t RowBytes;
+    int Levels = 0, Taps = 1;
+    std::size_t TapOffset[MaxTaps] = {};
 
     Plane(const SourceImage& src, std::int64_t r)
         : Src(reinterpret_cast<const std::uint8_t*>(src.Pixels)), W(src.Width), H(src.Height),
           Rx(static_cast<int>(std::min<std::int64_t>(r, W - 1))), Ry(static_cast<int>(std::min<std::int64_t>(r, H - 1))),
-          M(2 * Ry + 1), RowBytes(static_cast<std::size_t>(W) * 4) {}
+          M(2 * Ry + 1), RowBytes(static_cast<std::size_t>(W) * 4) {
+        const int n = 2 * Rx + 1;
+        int best = n;
+        for (int levels = 1; (1 << levels) <= n; ++levels) {
+            const int k = 1 << levels, cost = 3 * levels + (n + k - 1) / k;
+            if (cost < best) {
+                best = cost;
+                Levels = levels;
+            }
+        }
+        const int k = 1 << Levels;
+        Taps = (n + k - 1) / k;
+        for (int q = 0; q + 1 < Taps; ++q) TapOffset[q] = static_cast<std::size_t>(q) * k * 4;
+        TapOffset[Taps - 1] = static_cast<std::size_t>(n - k) * 4;
+    }
 
     int ImageRow(int e) const { return ClampIndex(static_cast<std::int64_t>(e) - Ry, H); }
     const std::uint8_t* Shifted(int e) const { return Src + static_cast<std::size_t>(ImageRow(e)) * RowBytes; }
+    std::size_t Side() const { return static_cast<std::size_t>(Rx) * 4; }
+    std::size_t Extended() const { return RowBytes + 2 * Side(); }
     int Blocks() const { return (H + M - 1) / M; }
-    // The margins of an extended row: a window's reach and a vector of
-    // pixels more on the left, twice that on the right (a row shorter than
-    // a vector fills one).
-    std::size_t Margin() const { return static_cast<std::size_t>(Rx + WidestPixels) * 4; }
+    // The margins of an extended row: at least one vector of pixels on the
+    // left and two on the right, so a row shorter than a vector fills one.
+    std::size_t Margin() const { return static_cast<std::size_t>(std::max(Rx, WidestPixels)) * 4; }
     std::size_t Padded() const { return 3 * Margin() + RowBytes; }
 };
 
 // Two rows extended by their end pixels on either side (E, F, with the
-// margins of Plane::Margin), and the doubling levels of wide row windows
-// (A, B, laid out alike). The Middle pointers are the rows' first pixels.
+// margins of Plane::Margin), and the doubling levels (A, B).
 struct RowBuffers {
     explicit RowBuffers(const Plane& g)
-        : E(Bytes(g.Padded())), F(Bytes(g.Padded())), A(Wide(g) ? Bytes(g.Padded()) : nullptr),
-          B(Wide(g) ? Bytes(g.Padded()) : nullptr), EMiddle(E.get() + g.Margin()), FMiddle(F.get() + g.Margin()),
-          AMiddle(Wide(g) ? A.get() + g.Margin() : nullptr), BMiddle(Wide(g) ? B.get() + g.Margin() : nullptr) {}
-    static bool Wide(const Plane& g) { return g.Rx > 4; }
+        : E(Bytes(g.Padded())), F(Bytes(g.Padded())), A(g.Levels > 0 ? Bytes(g.Extended()) : nullptr),
+          B(g.Levels > 1 ? Bytes(g.Extended()) : nullptr), EMiddle(E.get() + g.Margin()),
+          FMiddle(F.get() + g.Margin()) {}
     std::unique_ptr<std::uint8_t[]> E, F, A, B;
     std::uint8_t* EMiddle;
     std::uint8_t* FMiddle;
-    std::uint8_t* AMiddle;
-    std::uint8_t* BMiddle;
 };
 
 // ---------------------------------------------------------------- whole-row loops
@@ -129,14 +141,12 @@ ORV_SIMD_INLINE void Combine(std::uint8_t* out, const std::uint8_t* a, const std
     Sweep<N>(n, EXTREMA_LANES { simd::Store(out + i, Op::Of(simd::Load<V>(a + i), simd::Load<V>(b + i))); });
 }
 
-// Combine, asking for the next source row (b's byte range in it) and the
-// next row to write meanwhile.
+// Combine, asking for the next source row (b's byte range in it) meanwhile.
 template <int N, class Op>
 ORV_SIMD_INLINE void CombineAhead(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
-                                  const std::uint8_t* next, const std::uint8_t* nextOut) {
+                                  const std::uint8_t* next) {
     Sweep<N>(n, EXTREMA_LANES {
         __builtin_prefetch(next + i, 0, 3);
-        __builtin_prefetch(nextOut + i, 1, 3);
         simd::Store(out + i, Op::Of(simd::Load<V>(a + i), simd::Load<V>(b + i)));
     });
 }
@@ -188,17 +198,6 @@ ORV_SIMD_INLINE void PairTaps(const std::uint8_t* const* shared, const std::uint
     });
 }
 
-// PairTaps over the 2 r shared rows of radius r (1 .. DirectColumnRadius).
-template <int N, class Op, int R = 1>
-ORV_SIMD_INLINE void PairTapsOf(int r, const std::uint8_t* const* shared, const std::uint8_t* one,
-                                const std::uint8_t* other, std::uint8_t* first, std::uint8_t* second, std::size_t n,
-                                Pixel mask, const Ahead& ahead) {
-    if constexpr (R < DirectColumnRadius) {
-        if (r != R) return PairTapsOf<N, Op, R + 1>(r, shared, one, other, first, second, n, mask, ahead);
-    }
-    PairTaps<N, Op, 2 * R>(shared, one, other, first, second, n, mask, ahead);
-}
-
 // The column extrema of row y into first and, when second is not null, of
 // row y + 1 into second, from the 2 Ry + 1 rows around each (Ry at most
 // DirectColumnRadius; mask ORed in).
@@ -215,39 +214,29 @@ ORV_SIMD_INLINE void ColumnPair(const Plane& g, int y, std::uint8_t* first, std:
     const std::uint8_t* const* shared = rows + 1;
     const std::uint8_t* one = rows[0];
     const std::uint8_t* other = rows[2 * g.Ry + 1];
-    if (g.Ry == 0) {
-        Taps<N, Op, 1>(&one, first, g.RowBytes, mask);
-        Taps<N, Op, 1>(&other, second, g.RowBytes, mask);
-        return;
+    switch (g.Ry) {
+        case 0:
+            Taps<N, Op, 1>(&one, first, g.RowBytes, mask);
+            Taps<N, Op, 1>(&other, second, g.RowBytes, mask);
+            break;
+        case 1: PairTaps<N, Op, 2>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
+        case 2: PairTaps<N, Op, 4>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
+        case 3: PairTaps<N, Op, 6>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
+        default: PairTaps<N, Op, 8>(shared, one, other, first, second, g.RowBytes, mask, ahead); break;
     }
-    PairTapsOf<N, Op>(g.Ry, shared, one, other, first, second, g.RowBytes, mask, ahead);
-}
-
-// acc = run combined with s, and out = v combined with that (asking for
-// the next source row meanwhile).
-template <int N, class Op>
-ORV_SIMD_INLINE void AdvanceAndTake(std::uint8_t* acc, const std::uint8_t* run, const std::uint8_t* s,
-                                    const std::uint8_t* v, std::uint8_t* out, std::size_t n, const std::uint8_t* next) {
-    Sweep<N>(n, EXTREMA_LANES {
-        __builtin_prefetch(next + i, 0, 3);
-        const V a = Op::Of(simd::Load<V>(run + i), simd::Load<V>(s + i));
-        simd::Store(acc + i, a);
-        simd::Store(out + i, Op::Of(simd::Load<V>(v + i), a));
-    });
 }
 
 // The column extrema of output rows lo .. hi - 1 of block j (rows jM ..
-// jM + M - 1), over the bytes b0 .. b0 + len - 1 of each row. A window
-// starts inside its block and ends in the next: the block's suffix extremum
-// from y, combined with the next block's prefix extremum up to y + M - 1.
-// Suffixes are built from the block's end up, in row(y) + b0 (acc for the
-// rows past hi); then the prefix runs down the next block in acc, and each
-// row's extrema go to into + b0, finish(y) following (or, into null, back
-// to the row itself). Rows that repeat the border row before them change
-// no extremum and are skipped.
-template <int N, class Op, class Storage, class Finish>
+// jM + M - 1), over the bytes b0 .. b0 + len - 1 of each row, into row(y) +
+// b0. A window starts inside its block and ends in the next: the block's
+// suffix extremum from y, combined with the next block's prefix extremum up
+// to y + M - 1. Suffixes are built from the block's end up, in the rows
+// themselves (acc for the rows past hi); then the prefix runs down the next
+// block in acc and each row takes it in place. Rows that repeat the border
+// row before them change no extremum and are skipped.
+template <int N, class Op, class Storage>
 ORV_SIMD_INLINE void ColumnBlock(const Plane& g, int j, int lo, int hi, std::size_t b0, std::size_t len,
-                                 const Storage& row, std::uint8_t* acc, std::uint8_t* into, const Finish& finish) {
+                                 const Storage& row, std::uint8_t* acc) {
     const int top = j * g.M, last = top + g.M - 1;
     auto source = [&](int e) { return g.Shifted(e) + b0; };
     const std::uint8_t* run = source(last);
@@ -256,42 +245,27 @@ ORV_SIMD_INLINE void ColumnBlock(const Plane& g, int j, int lo, int hi, std::siz
         run = row(last) + b0;
     }
     for (int e = last - 1; e >= lo; --e) {
-        // The row written next: the one above, or acc at the first stored row.
-        const std::uint8_t* nextOut = e - 1 >= lo && e - 1 < hi ? row(e - 1) + b0 : acc;
         if (e >= hi) {
             if (g.ImageRow(e) == g.ImageRow(e + 1)) continue;
-            CombineAhead<N, Op>(acc, run, source(e), len, source(e - 1), nextOut);
+            CombineAhead<N, Op>(acc, run, source(e), len, source(e - 1));
             run = acc;
         } else {
             std::uint8_t* out = row(e) + b0;
-            CombineAhead<N, Op>(out, run, source(e), len, source(e - 1), nextOut);
+            CombineAhead<N, Op>(out, run, source(e), len, source(e - 1));
             run = out;
         }
-    }
-    if (lo == top && into) {
-        std::memcpy(into + b0, row(top) + b0, len);
-        finish(top);
     }
     run = source(last + 1);
     for (int y = top + 1; y < hi; ++y) {
         const int e = y + g.M - 1;
-        const bool advance = e > last + 1 && g.ImageRow(e) != g.ImageRow(e - 1);
-        if (y < lo) {
-            if (advance) {
-                CombineAhead<N, Op>(acc, run, source(e), len, source(e + 1), acc);
-                run = acc;
-            }
-            continue;
-        }
-        const std::uint8_t* v = row(y) + b0;
-        std::uint8_t* out = into ? into + b0 : row(y) + b0;
-        if (advance) {
-            AdvanceAndTake<N, Op>(acc, run, source(e), v, out, len, source(e + 1));
+        if (e > last + 1 && g.ImageRow(e) != g.ImageRow(e - 1)) {
+            CombineAhead<N, Op>(acc, run, source(e), len, source(e + 1));
             run = acc;
-        } else {
-            Combine<N, Op>(out, v, run, len);
         }
-        if (into) finish(y);
+        if (y >= lo) {
+            std::uint8_t* out = row(y) + b0;
+            Combine<N, Op>(out, out, run, len);
+        }
     }
 }
 
@@ -307,114 +281,53 @@ ORV_SIMD_INLINE simd::U8<N> Pixels(const simd::U8<N>& a, const simd::U8<N>& b) {
     return (simd::U8<N>)Concatenated<N, D>((U32)a, (U32)b, std::make_index_sequence<N / 4>{});
 }
 
-// How a row window of radius R is made of runs of s = 2^K pixels: the runs
-// ending at the offsets End[0 .. Taps - 1] from each pixel cover the window
-// and stay inside it. Of the chains of ends from the top down and through
-// 0 (a run at offset 0 needs no shift), the plan with the fewest shifts and
-// extrema for vectors of L pixels (R at most L).
-struct RunPlan {
-    int K = 0, Taps = 0;
-    int End[2 * MaxShiftedRadius + 1] = {};
-};
-
-constexpr RunPlan PlanRuns(int r, int lanes) {
-    RunPlan best;
-    int bestCost = 1 << 30;
-    for (int k = 0; (1 << k) <= lanes && (1 << k) <= 2 * r + 1; ++k) {
-        const int s = 1 << k, lo = s - 1 - r;
-        for (const bool throughZero : {false, true}) {
-            if (throughZero && lo > 0) continue;
-            RunPlan p;
-            p.K = k;
-            int e = throughZero ? 0 : r;
-            p.End[p.Taps++] = e;
-            if (throughZero)
-                while (e < r) p.End[p.Taps++] = e = std::min(e + s, r);
-            e = p.End[0];
-            while (e - s + 1 > -r) p.End[p.Taps++] = e = std::max(e - s, lo);
-            int shifted = 0;
-            for (int q = 0; q < p.Taps; ++q) shifted += p.End[q] != 0;
-            const int cost = 2 * k + shifted + p.Taps - 1;
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = p;
-            }
-        }
-    }
-    return best;
-}
-
-// A vector's pixels (Run[0]) and its runs of 2, 4, .. 2^K pixels ending at
-// each pixel (2^K at most the vector's pixels). A vector's runs come from
-// its pixels and the runs of the vector before, so each level costs one
-// shift and one extremum per vector.
-template <int N, class Op, int K>
+// A vector's pixels (Run[0]) and its runs of 2, 4 and 8 pixels ending at
+// each pixel (Run[1 ..]), as many levels as a window of radius R needs. A
+// vector's runs come from its pixels and the runs of the vector before, so
+// each level costs one shift and one extremum per vector.
+template <int N, class Op, int R>
 struct Runs {
     static constexpr int L = N / 4;
-    simd::U8<N> Run[K + 1];
+    static constexpr int Levels = R == 1 ? 0 : R == 2 ? 1 : R == 3 ? 2 : 3;
+    simd::U8<N> Run[Levels + 1];
 
-    template <int k>
-    ORV_SIMD_INLINE void Build(const Runs& before) {
-        if constexpr (k <= K) {
-            Run[k] = Op::Of(Run[k - 1], Pixels<N, L - (1 << (k - 1))>(before.Run[k - 1], Run[k - 1]));
-            Build<k + 1>(before);
-        }
-    }
     ORV_SIMD_INLINE static Runs After(const Runs& before, const simd::U8<N>& v) {
         Runs r;
         r.Run[0] = v;
-        r.template Build<1>(before);
+        if constexpr (Levels >= 1) r.Run[1] = Op::Of(v, Pixels<N, L - 1>(before.Run[0], v));
+        if constexpr (Levels >= 2) r.Run[2] = Op::Of(r.Run[1], Pixels<N, L - 2>(before.Run[1], r.Run[1]));
+        if constexpr (Levels >= 3) r.Run[3] = Op::Of(r.Run[2], Pixels<N, L - 4>(before.Run[2], r.Run[2]));
         return r;
     }
-    // The runs of v with v itself before it: right in every lane whose run
-    // lies inside v, which are all the lanes that the runs of a next vector
-    // and the windows use; and everywhere when v is one pixel repeated.
+    // The runs of v with v itself before it: right in every lane that the
+    // runs of a next vector use (with at least 8 pixels a vector), and in
+    // all of them when v is one pixel repeated.
     ORV_SIMD_INLINE static Runs Alone(const simd::U8<N>& v) {
         Runs self;
         for (auto& run : self.Run) run = v;
         return After(self, v);
     }
-};
-
-// The window of radius R (at most a vector's pixels) from the runs of the
-// plan: each tap one run, shifted across the vector before or after.
-template <int N, class Op, int R>
-struct RowWindow {
-    static constexpr int L = N / 4;
-    static constexpr RunPlan Plan = PlanRuns(R, L);
-    using Run = Runs<N, Op, Plan.K>;
-
-    template <int q>
-    ORV_SIMD_INLINE static simd::U8<N> Tap(const Run& p, const Run& c, const Run& n) {
-        constexpr int e = Plan.End[q];
-        if constexpr (e == 0)
-            return c.Run[Plan.K];
-        else if constexpr (e > 0)
-            return Pixels<N, e>(c.Run[Plan.K], n.Run[Plan.K]);
-        else
-            return Pixels<N, L + e>(p.Run[Plan.K], c.Run[Plan.K]);
-    }
-    template <std::size_t... Q>
-    ORV_SIMD_INLINE static simd::U8<N> Taps(const Run& p, const Run& c, const Run& n, std::index_sequence<Q...>) {
-        simd::U8<N> o = Tap<0>(p, c, n);
-        ((o = Op::Of(o, Tap<static_cast<int>(Q) + 1>(p, c, n))), ...);
-        return o;
-    }
-    // Around each pixel of c (p the vector before it, n after).
-    ORV_SIMD_INLINE static simd::U8<N> Of(const Run& p, const Run& c, const Run& n) {
-        return Taps(p, c, n, std::make_index_sequence<Plan.Taps - 1>{});
+    // The window of radius R around each pixel of c (p before it, n after).
+    ORV_SIMD_INLINE static simd::U8<N> Window(const Runs& p, const Runs& c, const Runs& n) {
+        if constexpr (R == 1)
+            return Op::Of(Op::Of(c.Run[0], Pixels<N, L - 1>(p.Run[0], c.Run[0])), Pixels<N, 1>(c.Run[0], n.Run[0]));
+        else if constexpr (R == 2)  // pairs ending at x and x + 2, and x - 2
+            return Op::Of(Op::Of(c.Run[1], Pixels<N, 2>(c.Run[1], n.Run[1])), Pixels<N, L - 2>(p.Run[0], c.Run[0]));
+        else if constexpr (R == 3)  // fours ending at x and x + 3
+            return Op::Of(c.Run[2], Pixels<N, 3>(c.Run[2], n.Run[2]));
+        else  // the eight ending at x + 4, and x - 4
+            return Op::Of(Pixels<N, 4>(c.Run[3], n.Run[3]), Pixels<N, L - 4>(p.Run[0], c.Run[0]));
     }
 };
 
-// The row windows of radius R (at most ShiftedRadius<N>) of the extended
-// row whose pixels start at v, into out. 16-byte vectors have no cheap shift across two
+// The row windows of radius R (at most 4) of the extended row whose pixels
+// start at v, into out. 16-byte vectors have no cheap shift across two
 // registers and load every shifted window; wider ones take each vector
 // once and shift runs across it and its neighbours.
 template <int N, class Op, int R>
 ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask) {
     using U8 = simd::U8<N>;
-    using Window = RowWindow<N, Op, R>;
-    using Run = typename Window::Run;
+    using Run = Runs<N, Op, R>;
     const std::size_t n = static_cast<std::size_t>(w) * 4;
     const U8 alpha = Splat<U8>(mask);
     auto window = [&](std::size_t x) __attribute__((always_inline)) {
@@ -426,7 +339,7 @@ ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w,
         } else {
             const Run p = Run::Alone(simd::Load<U8>(v + x - N));
             const Run c = Run::After(p, simd::Load<U8>(v + x));
-            return Window::Of(p, c, Run::After(c, simd::Load<U8>(v + x + N))) | alpha;
+            return Run::Window(p, c, Run::After(c, simd::Load<U8>(v + x + N))) | alpha;
         }
     };
     if (n < N) {
@@ -442,7 +355,7 @@ ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w,
         Run c = Run::After(p, simd::Load<U8>(v));
         for (; x + N <= n; x += N) {
             const Run next = Run::After(c, simd::Load<U8>(v + x + N));
-            simd::Store(out + x, Window::Of(p, c, next) | alpha);
+            simd::Store(out + x, Run::Window(p, c, next) | alpha);
             p = c;
             c = next;
         }
@@ -450,71 +363,24 @@ ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w,
     if (x < n) simd::Store(out + n - N, window(n - N));
 }
 
-// Runs of 2^K pixels ending at each pixel v of from .. to - 1 (pixels of
-// the row whose first pixel is at e; whole vectors, so up to a vector
-// more), into a.
-template <int N, class Op, int K>
-ORV_SIMD_INLINE void RunsRow(const std::uint8_t* e, std::uint8_t* a, int from, int to) {
-    using Run = Runs<N, Op, K>;
-    constexpr int L = N / 4;
-    Run p = Run::Alone(simd::Load<simd::U8<N>>(e + 4 * static_cast<std::ptrdiff_t>(from - L)));
-    for (int v = from; v < to; v += L) {
-        const Run c = Run::After(p, simd::Load<simd::U8<N>>(e + 4 * static_cast<std::ptrdiff_t>(v)));
-        simd::Store(a + 4 * static_cast<std::ptrdiff_t>(v), c.Run[K]);
-        p = c;
-    }
-}
-
-// Row windows wider than ShiftedRadius: runs of 2, 4, .. pixels ending at
-// each pixel, the first levels up to a vector's pixels in one pass in
-// registers (16-byte vectors: none), the rest by doubling over the row,
-// then a few overlapping runs per window, ends from the top down. The
-// plan minimises about three units per pass over the row (two loads and a
-// store) plus one per tap.
+// The row windows by doubling: runs of 2, 4, .. 2^Levels pixels, then the
+// planned taps over them.
 template <int N, class Op>
 ORV_SIMD_INLINE void DoubledRow(const Plane& g, const RowBuffers& b, const std::uint8_t* e, std::uint8_t* out,
                                 Pixel mask) {
-    constexpr int K0 = N == 16 ? 0 : N == 32 ? 3 : 4;
-    const int r = g.Rx, n = 2 * r + 1;
-    int levels = 0, best = 1 << 30;
-    for (int k = 0; (1 << (K0 + k)) <= n; ++k) {
-        const int run = 1 << (K0 + k), cost = 3 * k + (n + run - 1) / run;
-        if (cost < best) {
-            best = cost;
-            levels = k;
-        }
-    }
-    const auto at = [](const std::uint8_t* row, int v) __attribute__((always_inline)) {
-        return row + 4 * static_cast<std::ptrdiff_t>(v);
-    };
     const std::uint8_t* from = e;
-    std::uint8_t* to = b.AMiddle;
-    int run = 1;
-    if constexpr (K0 > 0) {
-        RunsRow<N, Op, K0>(e, b.AMiddle, -r, g.W + r);
-        from = b.AMiddle;
-        to = b.BMiddle;
-        run = 1 << K0;
-    }
-    for (int level = 0; level < levels; ++level) {
-        // Runs of 2 run ending at v, for the v that the wider levels and the taps read.
-        const int first = -r + 2 * run - 1;
-        Combine<N, Op>(to + 4 * static_cast<std::ptrdiff_t>(first), at(from, first), at(from, first - run),
-                       4 * static_cast<std::size_t>(g.W + r - first));
+    std::uint8_t* to = b.A.get();
+    std::size_t count = g.Extended();
+    for (int level = 0; level < g.Levels; ++level) {
+        const std::size_t shift = std::size_t{4} << level;
+        count -= shift;
+        Combine<N, Op>(to, from, from + shift, count);
         from = to;
-        to = to == b.AMiddle ? b.BMiddle : b.AMiddle;
-        run *= 2;
+        to = to == b.A.get() ? b.B.get() : b.A.get();
     }
-    const std::uint8_t* taps[MaxTaps];
-    int count = 0;
-    for (int end = r;; end -= run) {
-        if (end - run + 1 <= -r) {
-            taps[count++] = at(from, std::max(end, run - 1 - r));
-            break;
-        }
-        taps[count++] = at(from, end);
-    }
-    AnyTaps<N, Op>(taps, count, out, g.RowBytes, mask);
+    const std::uint8_t* at[MaxTaps];
+    for (int q = 0; q < g.Taps; ++q) at[q] = from + g.TapOffset[q];
+    AnyTaps<N, Op>(at, g.Taps, out, g.RowBytes, mask);
 }
 
 // Copies the end pixels of the row at middle into the margins around it.
@@ -527,26 +393,18 @@ ORV_SIMD_INLINE void ExtendRow(const Plane& g, std::uint8_t* middle) {
     Fill<N>(middle + g.RowBytes, last, 2 * g.Margin());
 }
 
-// ShiftedRow of radius r, if r is one it takes.
-template <int N, class Op, int R = 1>
-ORV_SIMD_INLINE bool ShiftedRowOf(int r, const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask) {
-    if constexpr (R > ShiftedRadius<N>) {
-        return false;
-    } else {
-        if (r != R) return ShiftedRowOf<N, Op, R + 1>(r, v, out, w, mask);
-        ShiftedRow<N, Op, R>(v, out, w, mask);
-        return true;
-    }
-}
-
 // The row pass of the row at middle (its margins filled) into out.
 template <int N, class Op>
 ORV_SIMD_INLINE void RowPass(const Plane& g, const RowBuffers& b, const std::uint8_t* middle, std::uint8_t* out,
                              Pixel mask) {
-    if (g.Rx == 0)
-        Taps<N, Op, 1>(&middle, out, g.RowBytes, mask);
-    else if (!ShiftedRowOf<N, Op>(g.Rx, middle, out, g.W, mask))
-        DoubledRow<N, Op>(g, b, middle, out, mask);
+    switch (g.Rx) {
+        case 0: Taps<N, Op, 1>(&middle, out, g.RowBytes, mask); break;
+        case 1: ShiftedRow<N, Op, 1>(middle, out, g.W, mask); break;
+        case 2: ShiftedRow<N, Op, 2>(middle, out, g.W, mask); break;
+        case 3: ShiftedRow<N, Op, 3>(middle, out, g.W, mask); break;
+        case 4: ShiftedRow<N, Op, 4>(middle, out, g.W, mask); break;
+        default: DoubledRow<N, Op>(g, b, middle - g.Side(), out, mask); break;
+    }
 }
 
 // The row pass of the column extrema in v (out may be v).
@@ -600,8 +458,7 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
     const ColumnWindows<N, Op, R> column(g, y);
     const std::size_t n = g.RowBytes;
     const U8 alpha = Splat<U8>(mask);
-    using Window = RowWindow<N, Op, R>;
-    using Run = typename Window::Run;
+    using Run = Runs<N, Op, R>;
     U8 va, vc;
     column.At(0, va, vc);
     // Left of the row its first pixel repeats.
@@ -614,8 +471,8 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
         ahead.Fetch(x);
         column.At(x + N, va, vc);
         const Run na = Run::After(a, va), nc = Run::After(c, vc);
-        simd::Store(first + x, Window::Of(pa, a, na) | alpha);
-        simd::Store(second + x, Window::Of(pc, c, nc) | alpha);
+        simd::Store(first + x, Run::Window(pa, a, na) | alpha);
+        simd::Store(second + x, Run::Window(pc, c, nc) | alpha);
         pa = a;
         a = na;
         pc = c;
@@ -642,19 +499,6 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
     ShiftedRow<N, Op, R>(ec, second + x, static_cast<int>(tail / 4), mask);
 }
 
-// FusedPair of radius Rx (= Ry), if it is one it takes.
-template <int N, class Op, int R = 1>
-ORV_SIMD_INLINE bool FusedPairOf(const Plane& g, const RowBuffers& b, int y, std::uint8_t* first, std::uint8_t* second,
-                                 Pixel mask) {
-    if constexpr (N == 16 || R > ShiftedRadius<N> || R > DirectColumnRadius) {
-        return false;
-    } else {
-        if (g.Rx != R) return FusedPairOf<N, Op, R + 1>(g, b, y, first, second, mask);
-        FusedPair<N, Op, R>(g, b, y, first, second, mask);
-        return true;
-    }
-}
-
 // Row y (into first) and, when second is not null, row y + 1 by direct
 // column windows, then their row passes.
 template <int N, class Op>
@@ -664,7 +508,17 @@ ORV_SIMD_INLINE void DirectPair(const Plane& g, const RowBuffers& b, int y, std:
         ColumnPair<N, Op>(g, y, first, second, mask);
         return;
     }
-    if (second && g.Rx == g.Ry && g.RowBytes >= 2 * N && FusedPairOf<N, Op>(g, b, y, first, second, mask)) return;
+    if constexpr (N > 16) {
+        if (second && g.Rx == g.Ry && g.RowBytes >= 2 * N) {
+            switch (g.Rx) {
+                case 1: FusedPair<N, Op, 1>(g, b, y, first, second, mask); return;
+                case 2: FusedPair<N, Op, 2>(g, b, y, first, second, mask); return;
+                case 3: FusedPair<N, Op, 3>(g, b, y, first, second, mask); return;
+                case 4: FusedPair<N, Op, 4>(g, b, y, first, second, mask); return;
+                default: break;
+            }
+        }
+    }
     ColumnPair<N, Op>(g, y, b.EMiddle, second ? b.FMiddle : nullptr, 0);
     ExtendRow<N>(g, b.EMiddle);
     RowPass<N, Op>(g, b, b.EMiddle, first, mask);
@@ -689,11 +543,8 @@ ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y
     const std::unique_ptr<std::uint8_t[]> acc = Bytes(g.RowBytes);
     for (int j = y0 / g.M; j * g.M < y1; ++j) {
         const int lo = std::max(y0, j * g.M), hi = std::min(y1, j * g.M + g.M);
-        ColumnBlock<N, Op>(g, j, lo, hi, 0, g.RowBytes, target, acc.get(), b.EMiddle,
-                           [&](int y) __attribute__((always_inline)) {
-                               ExtendRow<N>(g, b.EMiddle);
-                               RowPass<N, Op>(g, b, b.EMiddle, target(y), AlphaMask);
-                           });
+        ColumnBlock<N, Op>(g, j, lo, hi, 0, g.RowBytes, target, acc.get());
+        for (int y = lo; y < hi; ++y) FinishRow<N, Op>(g, b, target(y), target(y), AlphaMask);
     }
 }
 
@@ -708,7 +559,7 @@ ORV_SIMD_INLINE void ColumnStrips(const Plane& g, std::uint8_t* storage, std::si
         const std::size_t b0 = static_cast<std::size_t>(t % strips) * stripBytes;
         const int top = j * g.M;
         ColumnBlock<N, Op>(g, j, top, std::min(g.H, top + g.M), b0, std::min(stripBytes, g.RowBytes - b0), row,
-                           acc.get(), nullptr, [](int) {});
+                           acc.get());
     }
 }
 
@@ -820,18 +671,13 @@ ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int 
         auto lowRow = [&](int y) __attribute__((always_inline)) {
             return lows.get() + static_cast<std::size_t>(y - lo) * g.RowBytes;
         };
-        // The maxima's rows end in their own storage, the minima's beside them.
-        ColumnBlock<N, MaxOp>(g, j, lo, hi, 0, g.RowBytes, highRow, acc.get(), b.EMiddle,
-                              [&](int y) __attribute__((always_inline)) {
-                                  ExtendRow<N>(g, b.EMiddle);
-                                  RowPass<N, MaxOp>(g, b, b.EMiddle, highRow(y), 0);
-                              });
-        ColumnBlock<N, MinOp>(g, j, lo, hi, 0, g.RowBytes, lowRow, acc.get(), b.EMiddle,
-                              [&](int y) __attribute__((always_inline)) {
-                                  ExtendRow<N>(g, b.EMiddle);
-                                  RowPass<N, MinOp>(g, b, b.EMiddle, low.get(), 0);
-                                  Ranges<N>(highRow(y), low.get(), range + static_cast<std::size_t>(y) * g.W, g.W);
-                              });
+        ColumnBlock<N, MaxOp>(g, j, lo, hi, 0, g.RowBytes, highRow, acc.get());
+        ColumnBlock<N, MinOp>(g, j, lo, hi, 0, g.RowBytes, lowRow, acc.get());
+        for (int y = lo; y < hi; ++y) {
+            FinishRow<N, MaxOp>(g, b, highRow(y), high.get(), 0);
+            FinishRow<N, MinOp>(g, b, lowRow(y), low.get(), 0);
+            ranges(y, 0);
+        }
     }
 }
 ORV_SIMD_ENTRIES(RangeRows, (const Plane& g, std::uint8_t* range, int y0, int y1), (g, range, y0, y1))
