@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,18 @@ public:
 private:
     ULONG m_refs = 0;
 };
+
+// "" when the two images of width w agree, else where they first differ.
+inline std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int w) {
+    if (got.size() != want.size()) return "sizes differ";
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) {
+            std::ostringstream s;
+            s << "first difference at (" << i % w << ", " << i / w << "): got 0x" << std::hex << got[i] << ", want 0x"
+              << want[i];
+            return s.str();
+        }
+    return "";
+}
 
 }  // namespace orv::test

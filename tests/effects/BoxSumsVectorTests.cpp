@@ -16,6 +16,7 @@
 #include "effects/BoxSums.h"
 #include "platform/crt/Simd.h"
 #include "platform/imaging/Parallel.h"
+#include "tests/TestSupport.h"
 #include "tests/effects/DirectionalBlursOracle.h"
 #include "tests/effects/NeighbourhoodOracle.h"
 
@@ -43,16 +44,7 @@ std::vector<std::uint32_t> RandomPixels(int w, int h, std::uint32_t seed) {
 }
 
 // Where two images first differ, or "" when they are equal.
-std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int w) {
-    for (std::size_t i = 0; i < want.size(); ++i)
-        if (got[i] != want[i]) {
-            std::ostringstream s;
-            s << "first difference at (" << i % w << ", " << i / w << "): " << std::hex << got[i] << " instead of "
-              << want[i];
-            return s.str();
-        }
-    return "";
-}
+using test::FirstDifference;
 
 // Runs check() at every instruction set, with one thread and with all.
 template <class Check>

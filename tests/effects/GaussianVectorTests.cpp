@@ -17,6 +17,7 @@
 #include "effects/GaussianRings.h"
 #include "platform/crt/Simd.h"
 #include "platform/imaging/Parallel.h"
+#include "tests/TestSupport.h"
 
 namespace orv {
 namespace {
@@ -40,16 +41,7 @@ std::vector<std::uint32_t> PatchyPixels(int w, int h, std::uint32_t seed) {
     return p;
 }
 
-std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int w) {
-    for (std::size_t i = 0; i < got.size(); ++i)
-        if (got[i] != want[i]) {
-            std::ostringstream s;
-            s << "first difference at (" << i % w << ", " << i / w << "): got 0x" << std::hex << got[i] << ", want 0x"
-              << want[i];
-            return s.str();
-        }
-    return "";
-}
+using test::FirstDifference;
 
 struct Parameters {
     std::int64_t Radius, B;

@@ -64,17 +64,7 @@ Picture PhotoLike(int w, int h, std::uint32_t seed) {
     });
 }
 
-std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int w) {
-    if (got.size() != want.size()) return "sizes differ";
-    for (std::size_t i = 0; i < got.size(); ++i)
-        if (got[i] != want[i]) {
-            std::ostringstream s;
-            s << "first difference at (" << i % w << ", " << i / w << "): got 0x" << std::hex << got[i] << ", want 0x"
-              << want[i];
-            return s.str();
-        }
-    return "";
-}
+using test::FirstDifference;
 
 using Effect = std::function<void(CImageEngine&)>;
 using Reference = std::function<void(const ref::Image&, std::uint32_t*)>;

@@ -40,15 +40,7 @@ std::vector<std::uint32_t> Pixels(int w, int h, bool extremes, std::uint32_t see
     return p;
 }
 
-std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int w) {
-    for (std::size_t i = 0; i < got.size(); ++i)
-        if (got[i] != want[i]) {
-            std::ostringstream s;
-            s << "at (" << i % w << ", " << i / w << "): got 0x" << std::hex << got[i] << ", want 0x" << want[i];
-            return s.str();
-        }
-    return "";
-}
+using test::FirstDifference;
 
 constexpr std::int32_t Max32 = std::numeric_limits<std::int32_t>::max();
 
