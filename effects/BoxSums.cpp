@@ -520,14 +520,18 @@ ORV_SIMD_INLINE void RowWindows(std::uint32_t* const* pad, std::size_t w, std::s
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
     Words<N> carry[K];
+    const std::uint32_t* rows[K];  // copies: the stores below cannot change them
 #pragma GCC unroll 4
-    for (int p = 0; p < K; ++p) carry[p] = Splat<N>(base[p]);
+    for (int p = 0; p < K; ++p) {
+        carry[p] = Splat<N>(base[p]);
+        rows[p] = pad[p];
+    }
     std::size_t x = 0;
     for (; x + step <= w; x += step) {
         Words<N> s[K], c[3];
 #pragma GCC unroll 4
         for (int p = 0; p < K; ++p) {
-            const Words<N> d = L::template Sub<N>(Load<Words<N>>(pad[p] + x + span), Load<Words<N>>(pad[p] + x));
+            const Words<N> d = L::template Sub<N>(Load<Words<N>>(rows[p] + x + span), Load<Words<N>>(rows[p] + x));
             s[p] = L::template Add<N>(Prefix<N, L>(d), carry[p]);
             carry[p] = Last<N>(s[p]);
         }
@@ -557,11 +561,14 @@ ORV_SIMD_INLINE void FinishRow(std::uint32_t* const* planes, std::size_t at, std
                                Pixel* out, const Pixel* ahead, const Pixel* ahead2) {
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
+    const std::uint32_t* rows[K];
+#pragma GCC unroll 4
+    for (int p = 0; p < K; ++p) rows[p] = planes[p] + at;
     std::size_t x = 0;
     for (; x + step <= w; x += step) {
         Words<N> s[K], c[3];
 #pragma GCC unroll 4
-        for (int p = 0; p < K; ++p) s[p] = Load<Words<N>>(planes[p] + at + x);
+        for (int p = 0; p < K; ++p) s[p] = Load<Words<N>>(rows[p] + x);
         L::template Channels<N>(s, c);
         Store(out + x, finish.template Pixels<N>(c, nullptr));
         __builtin_prefetch(ahead + x);
@@ -576,12 +583,15 @@ template <int N, class L>
 ORV_SIMD_INLINE void SplitRow(std::uint32_t* const* planes, std::size_t at, std::size_t w, const Pixel* row) {
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
+    std::uint32_t* rows[K];
+#pragma GCC unroll 4
+    for (int p = 0; p < K; ++p) rows[p] = planes[p] + at;
     std::size_t x = 0;
     for (; x + step <= w; x += step) {
         Words<N> s[K];
         L::template Split<N>(Load<Words<N>>(row + x), s);
 #pragma GCC unroll 4
-        for (int p = 0; p < K; ++p) Store(planes[p] + at + x, s[p]);
+        for (int p = 0; p < K; ++p) Store(rows[p] + x, s[p]);
     }
     if constexpr (N > 4)
         if (x < w) SplitRow<4, L>(planes, at + x, w - x, row + x);
