@@ -886,9 +886,10 @@ void LineMeanRows(const SourceImage& src, Pixel* dst, std::int64_t r, BoxLine li
 }
 
 void LineMeanPass(const SourceImage& src, Pixel* dst, std::int64_t r, BoxLine line) {
-    // Rows need no start; the other lines start each band like the box.
+    // Rows need no start (bands as for a window of one row); the other lines
+    // start each band like the box.
     const bool diagonal = line == BoxLine::DownRight || line == BoxLine::DownLeft;
-    const int bandRows = line == BoxLine::Row ? 16 : BandRows(2 * r + 1, src.Width, src.Height, diagonal);
+    const int bandRows = BandRows(line == BoxLine::Row ? 1 : 2 * r + 1, src.Width, src.Height, diagonal);
     InBands(src.Height, bandRows, [&](int y0, int y1) { LineMeanRows(src, dst, r, line, y0, y1); });
 }
 
