@@ -78,7 +78,7 @@ void BM_LineMean(benchmark::State& state) {
 }
 BENCHMARK(BM_LineMean)
     ->ArgNames({"direction", "radius", "level"})
-    ->ArgsProduct({{0, 1, 2, 3}, {4, 16, 200}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 4, 16, 200}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

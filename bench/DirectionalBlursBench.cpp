@@ -42,9 +42,8 @@ void BM_BlurMotion(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurMotion)
     ->ArgNames({"direction", "radius", "threads"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 4, 16}, {0}})
-    ->Args({0, 4, 1})
-    ->Args({1, 4, 1})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 4, 8, 16}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 4, 8, 16}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -138,8 +138,8 @@ struct WideSums {
 template <int N, int K, std::size_t... I>
 ORV_SIMD_INLINE Words<N> ShiftedIn(Words<N> v, std::index_sequence<I...>) {
     constexpr std::uint32_t lanes = N / 4;
-    return __builtin_shuffle(v, Words<N>{},
-                             Words<N>{(I >= K ? static_cast<std::uint32_t>(I - K) : lanes + static_cast<std::uint32_t>(I))...});
+    constexpr Words<N> from{(I >= K ? static_cast<std::uint32_t>(I - K) : lanes + static_cast<std::uint32_t>(I))...};
+    return __builtin_shuffle(v, Words<N>{}, from);
 }
 template <int N, int K>
 ORV_SIMD_INLINE Words<N> Shifted(Words<N> v) {
@@ -502,9 +502,9 @@ ORV_SIMD_INLINE void WindowBefore(std::uint32_t* const* planes, int w, std::int6
 #pragma GCC unroll 16
         for (std::size_t j = 0; j < step; ++j) total = L::template Add<4>(total, Words<4>{lanes[j]});
         for (; i < inside; ++i) total = L::template Add<4>(total, Words<4>{col[i]});
-        total = L::template Add<4>(total, L::template Times<4>(Words<4>{col[0]}, static_cast<std::uint64_t>(r + 1)));
-        if (r > w)
-            total = L::template Add<4>(total, L::template Times<4>(Words<4>{col[w - 1]}, static_cast<std::uint64_t>(r - w)));
+        const std::uint64_t before = static_cast<std::uint64_t>(r + 1), beyond = static_cast<std::uint64_t>(r - w);
+        total = L::template Add<4>(total, L::template Times<4>(Words<4>{col[0]}, before));
+        if (r > w) total = L::template Add<4>(total, L::template Times<4>(Words<4>{col[w - 1]}, beyond));
         base[p] = total[0];
     }
 }
@@ -520,14 +520,18 @@ ORV_SIMD_INLINE void RowWindows(std::uint32_t* const* pad, std::size_t w, std::s
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
     Words<N> carry[K];
+    const std::uint32_t* rows[K];  // copies: the stores below cannot change them
 #pragma GCC unroll 4
-    for (int p = 0; p < K; ++p) carry[p] = Splat<N>(base[p]);
+    for (int p = 0; p < K; ++p) {
+        carry[p] = Splat<N>(base[p]);
+        rows[p] = pad[p];
+    }
     std::size_t x = 0;
     for (; x + step <= w; x += step) {
         Words<N> s[K], c[3];
 #pragma GCC unroll 4
         for (int p = 0; p < K; ++p) {
-            const Words<N> d = L::template Sub<N>(Load<Words<N>>(pad[p] + x + span), Load<Words<N>>(pad[p] + x));
+            const Words<N> d = L::template Sub<N>(Load<Words<N>>(rows[p] + x + span), Load<Words<N>>(rows[p] + x));
             s[p] = L::template Add<N>(Prefix<N, L>(d), carry[p]);
             carry[p] = Last<N>(s[p]);
         }
@@ -557,11 +561,14 @@ ORV_SIMD_INLINE void FinishRow(std::uint32_t* const* planes, std::size_t at, std
                                Pixel* out, const Pixel* ahead, const Pixel* ahead2) {
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
+    const std::uint32_t* rows[K];
+#pragma GCC unroll 4
+    for (int p = 0; p < K; ++p) rows[p] = planes[p] + at;
     std::size_t x = 0;
     for (; x + step <= w; x += step) {
         Words<N> s[K], c[3];
 #pragma GCC unroll 4
-        for (int p = 0; p < K; ++p) s[p] = Load<Words<N>>(planes[p] + at + x);
+        for (int p = 0; p < K; ++p) s[p] = Load<Words<N>>(rows[p] + x);
         L::template Channels<N>(s, c);
         Store(out + x, finish.template Pixels<N>(c, nullptr));
         __builtin_prefetch(ahead + x);
@@ -576,12 +583,15 @@ template <int N, class L>
 ORV_SIMD_INLINE void SplitRow(std::uint32_t* const* planes, std::size_t at, std::size_t w, const Pixel* row) {
     constexpr std::size_t step = N / 4;
     constexpr int K = L::Planes;
+    std::uint32_t* rows[K];
+#pragma GCC unroll 4
+    for (int p = 0; p < K; ++p) rows[p] = planes[p] + at;
     std::size_t x = 0;
     for (; x + step <= w; x += step) {
         Words<N> s[K];
         L::template Split<N>(Load<Words<N>>(row + x), s);
 #pragma GCC unroll 4
-        for (int p = 0; p < K; ++p) Store(planes[p] + at + x, s[p]);
+        for (int p = 0; p < K; ++p) Store(rows[p] + x, s[p]);
     }
     if constexpr (N > 4)
         if (x < w) SplitRow<4, L>(planes, at + x, w - x, row + x);
@@ -627,9 +637,10 @@ ORV_SIMD_INLINE void BoxBand(const BoxJob& job, const F& finish, int y0, int y1)
         std::uint32_t base[L::Planes];
         WindowBefore<N, L>(rows.Planes, w, job.R, rp, base);
         Pixel* target = job.Dst + Offset(0, y, w);
+        const Pixel* entering = src.Pixels + Offset(0, EnteringRow(job.R, y + 1, src.Height), w);
+        const Pixel* leaving = src.Pixels + Offset(0, LeavingRow(job.R, y + 1, src.Height), w);
         RowWindows<N, L>(rows.Planes, static_cast<std::size_t>(w), span, base, finish, src.Pixels + Offset(0, y, w),
-                         job.Select ? chosen.data() : target, src.Pixels + Offset(0, EnteringRow(job.R, y + 1, src.Height), w),
-                         src.Pixels + Offset(0, LeavingRow(job.R, y + 1, src.Height), w));
+                         job.Select ? chosen.data() : target, entering, leaving);
         if (job.Select) {
             const std::uint8_t* range = job.Select->Range + Offset(0, y, w);
             for (int x = 0; x < w; ++x)
@@ -775,7 +786,8 @@ void WideBoxRows(const SourceImage& src, Pixel* dst, std::int64_t r, std::int64_
         for (int x = 0; x < w; ++x) {
             if (select && select->Range[Offset(x, y, w)] > select->Level) continue;
             const Pixel p = centre[x];
-            Int128 v[3] = {static_cast<Int128>(s[0][x]) + extra * Red(p), static_cast<Int128>(s[1][x]) + extra * Green(p),
+            Int128 v[3] = {static_cast<Int128>(s[0][x]) + extra * Red(p),
+                           static_cast<Int128>(s[1][x]) + extra * Green(p),
                            static_cast<Int128>(s[2][x]) + extra * Blue(p)};
             if (total != 0)
                 for (Int128& c : v) c /= total;
@@ -799,8 +811,10 @@ int BandRows(std::int64_t n, int w, int h, bool diagonal) {
     const std::int64_t least = std::max<std::int64_t>(64, n);
     const std::int64_t perCore = cores == 1 ? h : (h + 4 * std::int64_t{cores} - 1) / (4 * std::int64_t{cores});
     std::int64_t rows = std::max(least, perCore);
-    if (diagonal)
-        rows = std::max(least, std::min(perCore, static_cast<std::int64_t>(std::sqrt(2.0 * w * static_cast<double>(n)))));
+    if (diagonal) {
+        const auto balanced = static_cast<std::int64_t>(std::sqrt(2.0 * w * static_cast<double>(n)));
+        rows = std::max(least, std::min(perCore, balanced));
+    }
     return static_cast<int>(std::min<std::int64_t>(h, rows));
 }
 
@@ -830,11 +844,14 @@ void BoxKernelRows(const SourceImage& src, Pixel* dst, std::int64_t r, std::int6
     }
     const int w = src.Width;
     const std::int64_t total = area - 1 + centreWeight;
-    const std::uint64_t d = centreWeight == 1 ? static_cast<std::uint64_t>(area)
-                                              : (total == 0 ? 1 : static_cast<std::uint64_t>(total < 0 ? -total : total));
-    const std::int64_t high = centreWeight == 1 ? 255 * area
-                                                : (total == 0 ? 255 : std::min<std::int64_t>(256 * static_cast<std::int64_t>(d) - 1, INT32_MAX));
-    const std::int64_t reach = centreWeight == 1 ? high : std::min<std::int64_t>(high, 255 * (area + magnitude));
+    // The divisor and the clamp: see WeightedFinish.
+    std::uint64_t d = static_cast<std::uint64_t>(area);
+    std::int64_t high = 255 * area, reach = high;
+    if (centreWeight != 1) {
+        d = total == 0 ? 1 : static_cast<std::uint64_t>(total < 0 ? -total : total);
+        high = total == 0 ? 255 : std::min<std::int64_t>(256 * static_cast<std::int64_t>(d) - 1, INT32_MAX);
+        reach = std::min<std::int64_t>(high, 255 * (area + magnitude));
+    }
     const BoxJob job{src,
                      dst,
                      r,
@@ -869,9 +886,10 @@ void LineMeanRows(const SourceImage& src, Pixel* dst, std::int64_t r, BoxLine li
 }
 
 void LineMeanPass(const SourceImage& src, Pixel* dst, std::int64_t r, BoxLine line) {
-    // Rows need no start; the other lines start each band like the box.
+    // Rows need no start (bands as for a window of one row); the other lines
+    // start each band like the box.
     const bool diagonal = line == BoxLine::DownRight || line == BoxLine::DownLeft;
-    const int bandRows = line == BoxLine::Row ? 16 : BandRows(2 * r + 1, src.Width, src.Height, diagonal);
+    const int bandRows = BandRows(line == BoxLine::Row ? 1 : 2 * r + 1, src.Width, src.Height, diagonal);
     InBands(src.Height, bandRows, [&](int y0, int y1) { LineMeanRows(src, dst, r, line, y0, y1); });
 }
 

@@ -4,8 +4,8 @@
 //
 // BlurMotion writes every pixel from its own window, a running sum along its
 // line, so the cost per pixel does not depend on the radius: the vector lines
-// of effects/BoxSums.h walk bands of image rows, the sums of all lines through
-// a row side by side. Windows whose sums leave 32 bits take the scalar lines
+// of effects/BoxLines.h walk bands of image rows, the sums of all lines
+// through a row side by side. Windows whose sums leave 32 bits take the scalar lines
 // here, walked in strips of neighbouring lines, one image row at a time, so
 // that every step reads and writes contiguous memory.
 //
@@ -113,7 +113,7 @@ void FaultInByRows(std::uint32_t* target, int width, int height) {
 // --------------------------------------------------------------- BlurMotion
 
 // The scalar lines below serve windows whose sums leave 32 bits (the vector
-// lines of effects/BoxSums.h take every other window); their mean divides in
+// lines of effects/BoxLines.h take every other window); their mean divides in
 // double.
 struct DoubleMean {
     double Count;

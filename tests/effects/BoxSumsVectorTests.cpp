@@ -171,26 +171,32 @@ TEST(BoxSumsVector, AnyRowRangeGivesThoseRows) {
         int Y0, Y1;
     };
     const Range ranges[] = {{0, 1}, {5, 9}, {40, 41}, {30, 90}, {89, 90}};
+    // Rows y0..y1-1 of an image.
+    const auto rows = [w](const std::vector<std::uint32_t>& image, int y0, int y1) {
+        return std::vector<std::uint32_t>(image.begin() + static_cast<std::ptrdiff_t>(y0) * w,
+                                          image.begin() + static_cast<std::ptrdiff_t>(y1) * w);
+    };
+    // The range's rows are those of the whole image, and nothing else is written.
+    const std::vector<std::uint32_t> untouched(pixels.size(), 0u);
+    const auto expectRows = [&](const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& whole,
+                                Range range) {
+        EXPECT_EQ(FirstDifference(rows(got, range.Y0, range.Y1), rows(whole, range.Y0, range.Y1), w), "");
+        EXPECT_EQ(rows(got, 0, range.Y0), rows(untouched, 0, range.Y0));
+        EXPECT_EQ(rows(got, range.Y1, h), rows(untouched, range.Y1, h));
+    };
     for (const std::int64_t r : {1, 3, 20}) {
         std::vector<std::uint32_t> box(pixels.size());
         ref::Blur(ref::Image{pixels.data(), w, h}, box.data(), static_cast<int>(r));
         for (const Range range : ranges) {
             SCOPED_TRACE(testing::Message() << "r " << r << ", rows " << range.Y0 << ".." << range.Y1);
-            const std::size_t first = static_cast<std::size_t>(range.Y0) * w, last = static_cast<std::size_t>(range.Y1) * w;
-            std::vector<std::uint32_t> got(pixels.size(), 0u);
+            std::vector<std::uint32_t> got = untouched;
             fx::BoxKernelRows(src, got.data(), r, 1, nullptr, range.Y0, range.Y1);
-            EXPECT_EQ(FirstDifference({got.begin() + first, got.begin() + last}, {box.begin() + first, box.begin() + last}, w),
-                      "");
+            expectRows(got, box, range);
             for (const fx::BoxLine line : Lines) {
                 SCOPED_TRACE(testing::Message() << "direction " << Direction(line));
-                const auto want = test::oracle::BlurMotion(pixels, w, h, static_cast<int>(r), Direction(line));
-                std::fill(got.begin(), got.end(), 0u);
+                got = untouched;
                 fx::LineMeanRows(src, got.data(), r, line, range.Y0, range.Y1);
-                EXPECT_EQ(FirstDifference({got.begin() + first, got.begin() + last}, {want.begin() + first, want.begin() + last}, w),
-                          "");
-                // Nothing outside the range is written.
-                EXPECT_EQ(std::count(got.begin(), got.begin() + first, 0u) + std::count(got.begin() + last, got.end(), 0u),
-                          static_cast<std::ptrdiff_t>(pixels.size() - (last - first)));
+                expectRows(got, test::oracle::BlurMotion(pixels, w, h, static_cast<int>(r), Direction(line)), range);
             }
         }
     }
@@ -205,7 +211,8 @@ TEST(BoxSumsVector, ReciprocalQuotientsAreExact) {
         const fx::QuotientByReciprocal q(d, xMax);
         for (std::uint64_t k = 0; k * d <= xMax; ++k)
             for (const std::uint64_t x : {k * d, k * d + d - 1, k * d + d / 2})
-                if (x <= xMax && q(static_cast<std::uint32_t>(x)) != x / d) return testing::AssertionFailure() << x << " / " << d;
+                if (x <= xMax && q(static_cast<std::uint32_t>(x)) != x / d)
+                    return testing::AssertionFailure() << x << " / " << d;
         return testing::AssertionSuccess();
     };
     for (std::uint64_t d = 1; d <= 26214; ++d) {
