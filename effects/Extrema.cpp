@@ -27,14 +27,14 @@ typedef std::uint8_t PixelBytes __attribute__((vector_size(4)));
 // Radii whose column windows are taken row by row, two output rows at a
 // time sharing the rows their windows have in common; wider windows go by
 // blocks.
-constexpr int DirectColumnRadius = 8;
+constexpr int DirectColumnRadius = 4;
 // Radii whose row windows come from pixel shifts across neighbouring
-// vectors (at most a vector's pixels; 16-byte vectors load their shifted
-// windows instead); wider ones go by doubling.
-constexpr int MaxShiftedRadius = 8;
-template <int N>
-constexpr int ShiftedRadius = N == 16 ? 4 : MaxShiftedRadius;
+// vectors (16-byte vectors load their shifted windows instead), and whose
+// square windows take both passes in registers; wider ones go by doubling.
+constexpr int ShiftedRadius = 4;
 // The pixels of the widest vector: the least margin of an extended row.
+// Rows of fewer pixels go to the 16-byte body, the only one with a loop
+// pixel by pixel for rows shorter than its vectors.
 constexpr int WidestPixels = 16;
 // The row pass's taps at most (see Plane).
 constexpr int MaxTaps = 16;
@@ -48,16 +48,19 @@ ORV_SIMD_INLINE V Splat(Pixel p) {
 
 // body.template operator()<V>(i) for the bytes i .. i + sizeof(V) - 1, over
 // 0 .. n - 1 (n a multiple of 4): whole vectors, the last one overlapping the
-// one before, or pixel by pixel when n is shorter than a vector. A byte done
-// twice gets the same value, as every loop here either reads inputs it does
-// not write or updates bytes in place by an extremum or an OR.
+// one before, or (16-byte body only) pixel by pixel when n is shorter than a
+// vector; the wider bodies only see rows and strips of a vector at least. A
+// byte done twice gets the same value, as every loop here either reads
+// inputs it does not write or updates bytes in place by an extremum or an OR.
 template <int N, class Body>
 ORV_SIMD_INLINE void Sweep(std::size_t n, const Body& body) {
-    if (n >= static_cast<std::size_t>(N)) {
-        std::size_t i = 0;
-        for (; i + N <= n; i += N) body.template operator()<simd::U8<N>>(i);
-        if (i < n) body.template operator()<simd::U8<N>>(n - N);
-    } else {
+    if (N > 16 || n >= static_cast<std::size_t>(N)) {
+        // One copy of the body: after the whole vectors, one more at n - N.
+        for (std::size_t i = 0;; i = std::min(i + N, n - N)) {
+            body.template operator()<simd::U8<N>>(i);
+            if (i + N >= n) break;
+        }
+    } else if constexpr (N == 16) {
         for (std::size_t i = 0; i < n; i += 4) body.template operator()<PixelBytes>(i);
     }
 }
@@ -96,13 +99,32 @@ struct RowBuffers {
         : E(Bytes(g.Padded())), F(Bytes(g.Padded())), A(Wide(g) ? Bytes(g.Padded()) : nullptr),
           B(Wide(g) ? Bytes(g.Padded()) : nullptr), EMiddle(E.get() + g.Margin()), FMiddle(F.get() + g.Margin()),
           AMiddle(Wide(g) ? A.get() + g.Margin() : nullptr), BMiddle(Wide(g) ? B.get() + g.Margin() : nullptr) {}
-    static bool Wide(const Plane& g) { return g.Rx > 4; }
+    static bool Wide(const Plane& g) { return g.Rx > ShiftedRadius; }
     std::unique_ptr<std::uint8_t[]> E, F, A, B;
     std::uint8_t* EMiddle;
     std::uint8_t* FMiddle;
     std::uint8_t* AMiddle;
     std::uint8_t* BMiddle;
 };
+
+// The kernels of one row or pair of rows, compiled once per instruction set
+// with its instructions and called per row: inlined into every loop that
+// runs them, their variants by radius would be copied many times over.
+template <int N>
+struct RowKernels;
+#define EXTREMA_ROW_KERNELS(N, TARGET)                                                                              \
+    template <>                                                                                                     \
+    struct RowKernels<N> {                                                                                          \
+        TARGET static void Pass(bool maximum, const Plane& g, const RowBuffers& b, const std::uint8_t* middle,      \
+                                std::uint8_t* out, Pixel mask);                                                     \
+        TARGET static bool Shifted(bool maximum, int r, const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask); \
+        TARGET static void Pair(bool maximum, const Plane& g, const RowBuffers& b, int y, std::uint8_t* first,      \
+                                std::uint8_t* second, Pixel mask);                                                  \
+    };
+EXTREMA_ROW_KERNELS(16, )
+EXTREMA_ROW_KERNELS(32, ORV_SIMD_TARGET_AVX2)
+EXTREMA_ROW_KERNELS(64, ORV_SIMD_TARGET_AVX512)
+#undef EXTREMA_ROW_KERNELS
 
 // ---------------------------------------------------------------- whole-row loops
 
@@ -314,7 +336,7 @@ ORV_SIMD_INLINE simd::U8<N> Pixels(const simd::U8<N>& a, const simd::U8<N>& b) {
 // extrema for vectors of L pixels (R at most L).
 struct RunPlan {
     int K = 0, Taps = 0;
-    int End[2 * MaxShiftedRadius + 1] = {};
+    int End[2 * ShiftedRadius + 1] = {};
 };
 
 constexpr RunPlan PlanRuns(int r, int lanes) {
@@ -406,7 +428,7 @@ struct RowWindow {
     }
 };
 
-// The row windows of radius R (at most ShiftedRadius<N>) of the extended
+// The row windows of radius R (at most ShiftedRadius) of the extended
 // row whose pixels start at v, into out. 16-byte vectors have no cheap shift across two
 // registers and load every shifted window; wider ones take each vector
 // once and shift runs across it and its neighbours.
@@ -466,7 +488,7 @@ ORV_SIMD_INLINE void RunsRow(const std::uint8_t* e, std::uint8_t* a, int from, i
 }
 
 // Row windows wider than ShiftedRadius: runs of 2, 4, .. pixels ending at
-// each pixel, the first levels up to a vector's pixels in one pass in
+// each pixel, the first levels (to 8 or 16 pixels) in one pass in
 // registers (16-byte vectors: none), the rest by doubling over the row,
 // then a few overlapping runs per window, ends from the top down. The
 // plan minimises about three units per pass over the row (two loads and a
@@ -474,8 +496,8 @@ ORV_SIMD_INLINE void RunsRow(const std::uint8_t* e, std::uint8_t* a, int from, i
 template <int N, class Op>
 ORV_SIMD_INLINE void DoubledRow(const Plane& g, const RowBuffers& b, const std::uint8_t* e, std::uint8_t* out,
                                 Pixel mask) {
-    constexpr int K0 = N == 16 ? 0 : N == 32 ? 3 : 4;
     const int r = g.Rx, n = 2 * r + 1;
+    const int K0 = N == 16 ? 0 : N == 64 && n >= 16 ? 4 : 3;
     int levels = 0, best = 1 << 30;
     for (int k = 0; (1 << (K0 + k)) <= n; ++k) {
         const int run = 1 << (K0 + k), cost = 3 * k + (n + run - 1) / run;
@@ -490,8 +512,11 @@ ORV_SIMD_INLINE void DoubledRow(const Plane& g, const RowBuffers& b, const std::
     const std::uint8_t* from = e;
     std::uint8_t* to = b.AMiddle;
     int run = 1;
-    if constexpr (K0 > 0) {
-        RunsRow<N, Op, K0>(e, b.AMiddle, -r, g.W + r);
+    if constexpr (N > 16) {
+        if (K0 == 4)
+            RunsRow<N, Op, 4>(e, b.AMiddle, -r, g.W + r);
+        else
+            RunsRow<N, Op, 3>(e, b.AMiddle, -r, g.W + r);
         from = b.AMiddle;
         to = b.BMiddle;
         run = 1 << K0;
@@ -530,7 +555,7 @@ ORV_SIMD_INLINE void ExtendRow(const Plane& g, std::uint8_t* middle) {
 // ShiftedRow of radius r, if r is one it takes.
 template <int N, class Op, int R = 1>
 ORV_SIMD_INLINE bool ShiftedRowOf(int r, const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask) {
-    if constexpr (R > ShiftedRadius<N>) {
+    if constexpr (R > ShiftedRadius) {
         return false;
     } else {
         if (r != R) return ShiftedRowOf<N, Op, R + 1>(r, v, out, w, mask);
@@ -545,7 +570,7 @@ ORV_SIMD_INLINE void RowPass(const Plane& g, const RowBuffers& b, const std::uin
                              Pixel mask) {
     if (g.Rx == 0)
         Taps<N, Op, 1>(&middle, out, g.RowBytes, mask);
-    else if (!ShiftedRowOf<N, Op>(g.Rx, middle, out, g.W, mask))
+    else if (!RowKernels<N>::Shifted(Op::Maximum, g.Rx, middle, out, g.W, mask))
         DoubledRow<N, Op>(g, b, middle, out, mask);
 }
 
@@ -559,7 +584,7 @@ ORV_SIMD_INLINE void FinishRow(const Plane& g, const RowBuffers& b, const std::u
     }
     std::memcpy(b.EMiddle, v, g.RowBytes);
     ExtendRow<N>(g, b.EMiddle);
-    RowPass<N, Op>(g, b, b.EMiddle, out, mask);
+    RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, out, mask);
 }
 
 // Broadcasts the first pixel of v.
@@ -638,15 +663,15 @@ ORV_SIMD_INLINE void FusedPair(const Plane& g, const RowBuffers& b, int y, std::
         std::memcpy(&last, e + tail - 4, 4);
         Fill<N>(e + tail, last, 2 * N);
     }
-    ShiftedRow<N, Op, R>(ea, first + x, static_cast<int>(tail / 4), mask);
-    ShiftedRow<N, Op, R>(ec, second + x, static_cast<int>(tail / 4), mask);
+    RowKernels<N>::Shifted(Op::Maximum, R, ea, first + x, static_cast<int>(tail / 4), mask);
+    RowKernels<N>::Shifted(Op::Maximum, R, ec, second + x, static_cast<int>(tail / 4), mask);
 }
 
 // FusedPair of radius Rx (= Ry), if it is one it takes.
 template <int N, class Op, int R = 1>
 ORV_SIMD_INLINE bool FusedPairOf(const Plane& g, const RowBuffers& b, int y, std::uint8_t* first, std::uint8_t* second,
                                  Pixel mask) {
-    if constexpr (N == 16 || R > ShiftedRadius<N> || R > DirectColumnRadius) {
+    if constexpr (N == 16 || R > ShiftedRadius) {
         return false;
     } else {
         if (g.Rx != R) return FusedPairOf<N, Op, R + 1>(g, b, y, first, second, mask);
@@ -667,12 +692,38 @@ ORV_SIMD_INLINE void DirectPair(const Plane& g, const RowBuffers& b, int y, std:
     if (second && g.Rx == g.Ry && g.RowBytes >= 2 * N && FusedPairOf<N, Op>(g, b, y, first, second, mask)) return;
     ColumnPair<N, Op>(g, y, b.EMiddle, second ? b.FMiddle : nullptr, 0);
     ExtendRow<N>(g, b.EMiddle);
-    RowPass<N, Op>(g, b, b.EMiddle, first, mask);
+    RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, first, mask);
     if (second) {
         ExtendRow<N>(g, b.FMiddle);
-        RowPass<N, Op>(g, b, b.FMiddle, second, mask);
+        RowKernels<N>::Pass(Op::Maximum, g, b, b.FMiddle, second, mask);
     }
 }
+
+// ---------------------------------------------------------------- the row kernels
+
+#define EXTREMA_ROW_KERNELS(N, TARGET)                                                                             \
+    TARGET void RowKernels<N>::Pass(bool maximum, const Plane& g, const RowBuffers& b, const std::uint8_t* middle, \
+                                    std::uint8_t* out, Pixel mask) {                                               \
+        if (maximum)                                                                                               \
+            RowPass<N, MaxOp>(g, b, middle, out, mask);                                                            \
+        else                                                                                                       \
+            RowPass<N, MinOp>(g, b, middle, out, mask);                                                            \
+    }                                                                                                              \
+    TARGET bool RowKernels<N>::Shifted(bool maximum, int r, const std::uint8_t* v, std::uint8_t* out, int w,       \
+                                       Pixel mask) {                                                               \
+        return maximum ? ShiftedRowOf<N, MaxOp>(r, v, out, w, mask) : ShiftedRowOf<N, MinOp>(r, v, out, w, mask);  \
+    }                                                                                                              \
+    TARGET void RowKernels<N>::Pair(bool maximum, const Plane& g, const RowBuffers& b, int y, std::uint8_t* first, \
+                                    std::uint8_t* second, Pixel mask) {                                            \
+        if (maximum)                                                                                               \
+            DirectPair<N, MaxOp>(g, b, y, first, second, mask);                                                    \
+        else                                                                                                       \
+            DirectPair<N, MinOp>(g, b, y, first, second, mask);                                                    \
+    }
+EXTREMA_ROW_KERNELS(16, )
+EXTREMA_ROW_KERNELS(32, ORV_SIMD_TARGET_AVX2)
+EXTREMA_ROW_KERNELS(64, ORV_SIMD_TARGET_AVX512)
+#undef EXTREMA_ROW_KERNELS
 
 // ---------------------------------------------------------------- Minimal and Maximal
 
@@ -682,7 +733,7 @@ ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y
     auto target = [&](int y) __attribute__((always_inline)) { return out + static_cast<std::size_t>(y) * g.RowBytes; };
     if (g.Ry <= DirectColumnRadius) {
         for (int y = y0; y < y1; y += 2)
-            DirectPair<N, Op>(g, b, y, target(y), y + 1 < y1 ? target(y + 1) : nullptr, AlphaMask);
+            RowKernels<N>::Pair(Op::Maximum, g, b, y, target(y), y + 1 < y1 ? target(y + 1) : nullptr, AlphaMask);
         return;
     }
     // The target's rows hold their own block's column extrema until their row pass.
@@ -692,7 +743,7 @@ ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y
         ColumnBlock<N, Op>(g, j, lo, hi, 0, g.RowBytes, target, acc.get(), b.EMiddle,
                            [&](int y) __attribute__((always_inline)) {
                                ExtendRow<N>(g, b.EMiddle);
-                               RowPass<N, Op>(g, b, b.EMiddle, target(y), AlphaMask);
+                               RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, target(y), AlphaMask);
                            });
     }
 }
@@ -701,13 +752,13 @@ ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y
 template <int N, class Op>
 ORV_SIMD_INLINE void ColumnStrips(const Plane& g, std::uint8_t* storage, std::size_t stripBytes, int strips, int t0,
                                   int t1) {
-    const std::unique_ptr<std::uint8_t[]> acc = Bytes(stripBytes);
+    const std::unique_ptr<std::uint8_t[]> acc = Bytes(2 * stripBytes);
     auto row = [&](int y) __attribute__((always_inline)) { return storage + static_cast<std::size_t>(y) * g.RowBytes; };
     for (int t = t0; t < t1; ++t) {
-        const int j = t / strips;
-        const std::size_t b0 = static_cast<std::size_t>(t % strips) * stripBytes;
+        const int j = t / strips, s = t % strips;
+        const std::size_t b0 = static_cast<std::size_t>(s) * stripBytes;
         const int top = j * g.M;
-        ColumnBlock<N, Op>(g, j, top, std::min(g.H, top + g.M), b0, std::min(stripBytes, g.RowBytes - b0), row,
+        ColumnBlock<N, Op>(g, j, top, std::min(g.H, top + g.M), b0, s + 1 < strips ? stripBytes : g.RowBytes - b0, row,
                            acc.get(), nullptr, [](int) {});
     }
 }
@@ -801,8 +852,8 @@ ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int 
     if (g.Ry <= DirectColumnRadius) {
         for (int y = y0; y < y1; y += 2) {
             const bool two = y + 1 < y1;
-            DirectPair<N, MaxOp>(g, b, y, high.get(), two ? high.get() + g.RowBytes : nullptr, 0);
-            DirectPair<N, MinOp>(g, b, y, low.get(), two ? low.get() + g.RowBytes : nullptr, 0);
+            RowKernels<N>::Pair(true, g, b, y, high.get(), two ? high.get() + g.RowBytes : nullptr, 0);
+            RowKernels<N>::Pair(false, g, b, y, low.get(), two ? low.get() + g.RowBytes : nullptr, 0);
             ranges(y, 0);
             if (two) ranges(y + 1, 1);
         }
@@ -824,12 +875,12 @@ ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int 
         ColumnBlock<N, MaxOp>(g, j, lo, hi, 0, g.RowBytes, highRow, acc.get(), b.EMiddle,
                               [&](int y) __attribute__((always_inline)) {
                                   ExtendRow<N>(g, b.EMiddle);
-                                  RowPass<N, MaxOp>(g, b, b.EMiddle, highRow(y), 0);
+                                  RowKernels<N>::Pass(true, g, b, b.EMiddle, highRow(y), 0);
                               });
         ColumnBlock<N, MinOp>(g, j, lo, hi, 0, g.RowBytes, lowRow, acc.get(), b.EMiddle,
                               [&](int y) __attribute__((always_inline)) {
                                   ExtendRow<N>(g, b.EMiddle);
-                                  RowPass<N, MinOp>(g, b, b.EMiddle, low.get(), 0);
+                                  RowKernels<N>::Pass(false, g, b, b.EMiddle, low.get(), 0);
                                   Ranges<N>(highRow(y), low.get(), range + static_cast<std::size_t>(y) * g.W, g.W);
                               });
     }
@@ -882,7 +933,8 @@ bool InStrips(const Plane& g, ExtremaSchedule schedule) {
 }
 
 // Strips of at most 4 KB (a block of them stays in cache), narrower when
-// needed for about four pieces per core; whole pixels, 64-byte multiples.
+// needed for about four pieces per core; whole pixels, 64-byte multiples,
+// the last one taking the rest of the row.
 struct Strips {
     std::size_t Bytes;
     int Count;
@@ -893,16 +945,20 @@ Strips StripsFor(const Plane& g) {
     std::size_t bytes = std::min<std::size_t>(4096, (g.RowBytes + wanted - 1) / wanted);
     bytes = std::max<std::size_t>(256, (bytes + 63) / 64 * 64);
     bytes = std::min(bytes, g.RowBytes);
-    return {bytes, static_cast<int>((g.RowBytes + bytes - 1) / bytes)};
+    return {bytes, static_cast<int>(g.RowBytes / bytes)};
 }
 
 }  // namespace
 
+// The entry point of a kernel for the plane g: rows narrower than the
+// widest vector take the 16-byte body (see Sweep).
+#define EXTREMA_ENTRY(NAME) (g.W < WidestPixels ? NAME##Base : NAME##Dispatch)
+
 template <class Op>
 void ExtremumRows(const SourceImage& src, Pixel* dst, std::int64_t r, int y0, int y1) {
     if (src.Width <= 0 || src.Height <= 0 || y0 >= y1) return;
-    FilterBandDispatch(Plane(src, std::max<std::int64_t>(r, 0)), reinterpret_cast<std::uint8_t*>(dst), Op::Maximum,
-                       y0, y1);
+    const Plane g(src, std::max<std::int64_t>(r, 0));
+    EXTREMA_ENTRY(FilterBand)(g, reinterpret_cast<std::uint8_t*>(dst), Op::Maximum, y0, y1);
 }
 
 template <class Op>
@@ -912,23 +968,25 @@ void ExtremumFilter(const SourceImage& src, Pixel* dst, std::int64_t r, ExtremaS
     auto* out = reinterpret_cast<std::uint8_t*>(dst);
     if (!InStrips(g, schedule)) {
         if (g.Ry <= DirectColumnRadius) {
-            img::ParallelRows(g.H, [&](int y0, int y1) { FilterBandDispatch(g, out, Op::Maximum, y0, y1); }, 8);
+            img::ParallelRows(g.H, [&](int y0, int y1) { EXTREMA_ENTRY(FilterBand)(g, out, Op::Maximum, y0, y1); }, 8);
         } else {
             img::ParallelRows(g.Blocks(), [&](int b0, int b1) {
-                FilterBandDispatch(g, out, Op::Maximum, b0 * g.M, std::min(g.H, b1 * g.M));
+                EXTREMA_ENTRY(FilterBand)(g, out, Op::Maximum, b0 * g.M, std::min(g.H, b1 * g.M));
             }, 1);
         }
         return;
     }
     const Strips s = StripsFor(g);
-    img::ParallelRows(g.Blocks() * s.Count,
-                      [&](int t0, int t1) { FilterStripsDispatch(g, out, Op::Maximum, s.Bytes, s.Count, t0, t1); }, 1);
-    img::ParallelRows(g.H, [&](int y0, int y1) { FilterRowsInPlaceDispatch(g, out, Op::Maximum, y0, y1); }, 8);
+    img::ParallelRows(g.Blocks() * s.Count, [&](int t0, int t1) {
+        EXTREMA_ENTRY(FilterStrips)(g, out, Op::Maximum, s.Bytes, s.Count, t0, t1);
+    }, 1);
+    img::ParallelRows(g.H, [&](int y0, int y1) { EXTREMA_ENTRY(FilterRowsInPlace)(g, out, Op::Maximum, y0, y1); }, 8);
 }
 
 void LocalRangeRows(const SourceImage& src, std::int64_t r, std::uint8_t* range, int y0, int y1) {
     if (src.Width <= 0 || src.Height <= 0 || y0 >= y1) return;
-    RangeRowsDispatch(Plane(src, std::max<std::int64_t>(r, 0)), range, y0, y1);
+    const Plane g(src, std::max<std::int64_t>(r, 0));
+    EXTREMA_ENTRY(RangeRows)(g, range, y0, y1);
 }
 
 std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, ExtremaSchedule schedule) {
@@ -942,10 +1000,10 @@ std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, Ex
                          static_cast<std::size_t>(g.M) * g.RowBytes * 2 > (std::size_t{8} << 20));
     if (!strips) {
         if (g.Ry <= DirectColumnRadius) {
-            img::ParallelRows(g.H, [&](int y0, int y1) { RangeRowsDispatch(g, range.data(), y0, y1); }, 8);
+            img::ParallelRows(g.H, [&](int y0, int y1) { EXTREMA_ENTRY(RangeRows)(g, range.data(), y0, y1); }, 8);
         } else {
             img::ParallelRows(g.Blocks(), [&](int b0, int b1) {
-                RangeRowsDispatch(g, range.data(), b0 * g.M, std::min(g.H, b1 * g.M));
+                EXTREMA_ENTRY(RangeRows)(g, range.data(), b0 * g.M, std::min(g.H, b1 * g.M));
             }, 1);
         }
         return range;
@@ -954,12 +1012,15 @@ std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, Ex
     const std::unique_ptr<std::uint8_t[]> high = Bytes(bytes), low = Bytes(bytes);
     const Strips s = StripsFor(g);
     img::ParallelRows(g.Blocks() * s.Count, [&](int t0, int t1) {
-        RangeStripsDispatch(g, high.get(), low.get(), s.Bytes, s.Count, t0, t1);
+        EXTREMA_ENTRY(RangeStrips)(g, high.get(), low.get(), s.Bytes, s.Count, t0, t1);
     }, 1);
-    img::ParallelRows(g.H, [&](int y0, int y1) { RangeRowsFromDispatch(g, high.get(), low.get(), range.data(), y0, y1); },
-                      8);
+    img::ParallelRows(g.H, [&](int y0, int y1) {
+        EXTREMA_ENTRY(RangeRowsFrom)(g, high.get(), low.get(), range.data(), y0, y1);
+    }, 8);
     return range;
 }
+
+#undef EXTREMA_ENTRY
 
 template void ExtremumRows<MinOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
 template void ExtremumRows<MaxOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
