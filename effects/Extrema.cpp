@@ -92,20 +92,25 @@ struct Plane {
 };
 
 // Two rows extended by their end pixels on either side (E, F, with the
-// margins of Plane::Margin), and the doubling levels of wide row windows
-// (A, B, laid out alike). The Middle pointers are the rows' first pixels.
+// margins of Plane::Margin), the doubling levels of wide row windows (A, B,
+// laid out alike) and a spare row. The Middle pointers are the rows' first
+// pixels.
 struct RowBuffers {
     explicit RowBuffers(const Plane& g)
         : E(Bytes(g.Padded())), F(Bytes(g.Padded())), A(Wide(g) ? Bytes(g.Padded()) : nullptr),
           B(Wide(g) ? Bytes(g.Padded()) : nullptr), EMiddle(E.get() + g.Margin()), FMiddle(F.get() + g.Margin()),
-          AMiddle(Wide(g) ? A.get() + g.Margin() : nullptr), BMiddle(Wide(g) ? B.get() + g.Margin() : nullptr) {}
+          AMiddle(Wide(g) ? A.get() + g.Margin() : nullptr), BMiddle(Wide(g) ? B.get() + g.Margin() : nullptr),
+          Spare(Bytes(g.RowBytes)) {}
     static bool Wide(const Plane& g) { return g.Rx > ShiftedRadius; }
     std::unique_ptr<std::uint8_t[]> E, F, A, B;
     std::uint8_t* EMiddle;
     std::uint8_t* FMiddle;
     std::uint8_t* AMiddle;
     std::uint8_t* BMiddle;
+    std::unique_ptr<std::uint8_t[]> Spare;  // a row nobody reads
 };
+
+struct BlockSink;
 
 // The kernels of one row or pair of rows, compiled once per instruction set
 // with its instructions and called per row: inlined into every loop that
@@ -120,6 +125,11 @@ struct RowKernels;
         TARGET static bool Shifted(bool maximum, int r, const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask); \
         TARGET static void Pair(bool maximum, const Plane& g, const RowBuffers& b, int y, std::uint8_t* first,      \
                                 std::uint8_t* second, Pixel mask);                                                  \
+        TARGET static void Finish(bool maximum, const Plane& g, const RowBuffers& b, const std::uint8_t* v,         \
+                                  std::uint8_t* out, Pixel mask);                                                   \
+        TARGET static void Block(bool maximum, const Plane& g, const RowBuffers& b, int j, int lo, int hi,          \
+                                 std::size_t b0, std::size_t len, std::uint8_t* acc, const BlockSink& sink);        \
+        TARGET static void Ranges(const std::uint8_t* high, const std::uint8_t* low, std::uint8_t* out, int w);     \
     };
 EXTREMA_ROW_KERNELS(16, )
 EXTREMA_ROW_KERNELS(32, ORV_SIMD_TARGET_AVX2)
@@ -221,18 +231,13 @@ ORV_SIMD_INLINE void PairTapsOf(int r, const std::uint8_t* const* shared, const 
     PairTaps<N, Op, 2 * R>(shared, one, other, first, second, n, mask, ahead);
 }
 
-// The column extrema of row y into first and, when second is not null, of
-// row y + 1 into second, from the 2 Ry + 1 rows around each (Ry at most
-// DirectColumnRadius; mask ORed in).
+// The column extrema of rows y and y + 1 into first and second, from the
+// 2 Ry + 1 rows around each (Ry at most DirectColumnRadius; mask ORed in).
 template <int N, class Op>
 ORV_SIMD_INLINE void ColumnPair(const Plane& g, int y, std::uint8_t* first, std::uint8_t* second, Pixel mask) {
     const std::uint8_t* rows[2 * DirectColumnRadius + 2];
     for (int d = -g.Ry; d <= g.Ry + 1; ++d)
         rows[d + g.Ry] = g.Src + static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(y) + d, g.H)) * g.RowBytes;
-    if (!second) {
-        AnyTaps<N, Op>(rows, 2 * g.Ry + 1, first, g.RowBytes, mask);
-        return;
-    }
     const Ahead ahead = AheadOf(g, y + g.Ry + 2);
     const std::uint8_t* const* shared = rows + 1;
     const std::uint8_t* one = rows[0];
@@ -681,25 +686,104 @@ ORV_SIMD_INLINE bool FusedPairOf(const Plane& g, const RowBuffers& b, int y, std
 }
 
 // Row y (into first) and, when second is not null, row y + 1 by direct
-// column windows, then their row passes.
+// column windows, then their row passes. Without a second row the pair
+// still makes one, into a spare row.
 template <int N, class Op>
 ORV_SIMD_INLINE void DirectPair(const Plane& g, const RowBuffers& b, int y, std::uint8_t* first, std::uint8_t* second,
                                 Pixel mask) {
+    if (!second) second = b.Spare.get();
     if (g.Rx == 0) {
         ColumnPair<N, Op>(g, y, first, second, mask);
         return;
     }
-    if (second && g.Rx == g.Ry && g.RowBytes >= 2 * N && FusedPairOf<N, Op>(g, b, y, first, second, mask)) return;
-    ColumnPair<N, Op>(g, y, b.EMiddle, second ? b.FMiddle : nullptr, 0);
+    if (g.Rx == g.Ry && g.RowBytes >= 2 * N && FusedPairOf<N, Op>(g, b, y, first, second, mask)) return;
+    ColumnPair<N, Op>(g, y, b.EMiddle, b.FMiddle, 0);
     ExtendRow<N>(g, b.EMiddle);
     RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, first, mask);
-    if (second) {
+    if (second != b.Spare.get()) {
         ExtendRow<N>(g, b.FMiddle);
         RowKernels<N>::Pass(Op::Maximum, g, b, b.FMiddle, second, mask);
     }
 }
 
 // ---------------------------------------------------------------- the row kernels
+
+// Where Block puts each row of column extrema that it finishes. InPlace:
+// back into the row's own storage (the strips; their row pass comes
+// later). Target: its row pass into the opaque target image Out. High: its
+// row pass back into its storage. Ranges: its row pass into Low, then the
+// ranges against the High row in Highs into Out (one byte a pixel). Row y's
+// storage is Rows + (y - Top) rows, and likewise in Highs.
+struct BlockSink {
+    enum Kind { InPlace, Target, High, Ranges };
+    Kind What = InPlace;
+    std::uint8_t* Rows = nullptr;
+    int Top = 0;
+    std::uint8_t* Out = nullptr;
+    const std::uint8_t* Highs = nullptr;
+    std::uint8_t* Low = nullptr;
+};
+
+// Narrow<N>: the bytes of one vector of N bytes' pixels.
+template <int N> struct Narrow;
+template <> struct Narrow<16> { using T = PixelBytes; };
+template <> struct Narrow<32> { using T = simd::U8<8>; };
+template <> struct Narrow<64> { using T = simd::U8<16>; };
+
+// out[x] = the smallest channel of high[x] - low[x] (high >= low in every byte).
+template <int N>
+ORV_SIMD_INLINE void RangesOf(const std::uint8_t* high, const std::uint8_t* low, std::uint8_t* out, int w) {
+    using U8 = simd::U8<N>;
+    using U32 = simd::U32<N>;
+    auto vector = [&](std::size_t x) __attribute__((always_inline)) {
+        // Alpha set to 255 drops out of the smallest of the four bytes.
+        const U8 d = (simd::Load<U8>(high + 4 * x) - simd::Load<U8>(low + 4 * x)) | Splat<U8>(AlphaMask);
+        U32 t = (U32)d;
+        t = (U32)simd::Min((U8)t, (U8)(t >> 8));
+        t = (U32)simd::Min((U8)t, (U8)(t >> 16));
+        simd::Store(out + x, __builtin_convertvector(t, typename Narrow<N>::T));
+    };
+    constexpr std::size_t step = N / 4;
+    const std::size_t n = static_cast<std::size_t>(w);
+    if (n >= step) {
+        for (std::size_t x = 0;; x = std::min(x + step, n - step)) {
+            vector(x);
+            if (x + step >= n) break;
+        }
+        return;
+    }
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint8_t* p = high + 4 * x;
+        const std::uint8_t* q = low + 4 * x;
+        out[x] = static_cast<std::uint8_t>(std::min({p[0] - q[0], p[1] - q[1], p[2] - q[2]}));
+    }
+}
+
+template <int N, class Op>
+ORV_SIMD_INLINE void BlockOf(const Plane& g, const RowBuffers& b, int j, int lo, int hi, std::size_t b0,
+                             std::size_t len, std::uint8_t* acc, const BlockSink& sink) {
+    const auto stored = [&](std::uint8_t* rows, int y) __attribute__((always_inline)) {
+        return rows + static_cast<std::size_t>(y - sink.Top) * g.RowBytes;
+    };
+    const auto row = [&](int y) __attribute__((always_inline)) { return stored(sink.Rows, y); };
+    std::uint8_t* const into = sink.What == BlockSink::InPlace ? nullptr : b.EMiddle;
+    ColumnBlock<N, Op>(g, j, lo, hi, b0, len, row, acc, into, [&](int y) __attribute__((always_inline)) {
+        ExtendRow<N>(g, b.EMiddle);
+        switch (sink.What) {
+            case BlockSink::Target:
+                RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, sink.Out + static_cast<std::size_t>(y) * g.RowBytes,
+                                    AlphaMask);
+                break;
+            case BlockSink::High: RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, row(y), 0); break;
+            case BlockSink::Ranges:
+                RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, sink.Low, 0);
+                RangesOf<N>(stored(const_cast<std::uint8_t*>(sink.Highs), y), sink.Low,
+                            sink.Out + static_cast<std::size_t>(y) * g.W, g.W);
+                break;
+            case BlockSink::InPlace: break;
+        }
+    });
+}
 
 #define EXTREMA_ROW_KERNELS(N, TARGET)                                                                             \
     TARGET void RowKernels<N>::Pass(bool maximum, const Plane& g, const RowBuffers& b, const std::uint8_t* middle, \
@@ -719,202 +803,150 @@ ORV_SIMD_INLINE void DirectPair(const Plane& g, const RowBuffers& b, int y, std:
             DirectPair<N, MaxOp>(g, b, y, first, second, mask);                                                    \
         else                                                                                                       \
             DirectPair<N, MinOp>(g, b, y, first, second, mask);                                                    \
+    }                                                                                                              \
+    TARGET void RowKernels<N>::Finish(bool maximum, const Plane& g, const RowBuffers& b, const std::uint8_t* v,    \
+                                      std::uint8_t* out, Pixel mask) {                                             \
+        if (maximum)                                                                                               \
+            FinishRow<N, MaxOp>(g, b, v, out, mask);                                                               \
+        else                                                                                                       \
+            FinishRow<N, MinOp>(g, b, v, out, mask);                                                               \
+    }                                                                                                              \
+    TARGET void RowKernels<N>::Block(bool maximum, const Plane& g, const RowBuffers& b, int j, int lo, int hi,     \
+                                     std::size_t b0, std::size_t len, std::uint8_t* acc, const BlockSink& sink) {  \
+        if (maximum)                                                                                               \
+            BlockOf<N, MaxOp>(g, b, j, lo, hi, b0, len, acc, sink);                                                \
+        else                                                                                                       \
+            BlockOf<N, MinOp>(g, b, j, lo, hi, b0, len, acc, sink);                                                \
+    }                                                                                                              \
+    TARGET void RowKernels<N>::Ranges(const std::uint8_t* high, const std::uint8_t* low, std::uint8_t* out, int w) { \
+        RangesOf<N>(high, low, out, w);                                                                            \
     }
 EXTREMA_ROW_KERNELS(16, )
 EXTREMA_ROW_KERNELS(32, ORV_SIMD_TARGET_AVX2)
 EXTREMA_ROW_KERNELS(64, ORV_SIMD_TARGET_AVX512)
 #undef EXTREMA_ROW_KERNELS
+#undef EXTREMA_LANES
 
-// ---------------------------------------------------------------- Minimal and Maximal
+// One instruction set's row kernels.
+struct Kernels {
+    decltype(&RowKernels<16>::Pair) Pair;
+    decltype(&RowKernels<16>::Finish) Finish;
+    decltype(&RowKernels<16>::Block) Block;
+    decltype(&RowKernels<16>::Ranges) Ranges;
+};
 
-template <int N, class Op>
-ORV_SIMD_INLINE void FilterRows(const Plane& g, std::uint8_t* out, int y0, int y1) {
-    const RowBuffers b(g);
-    auto target = [&](int y) __attribute__((always_inline)) { return out + static_cast<std::size_t>(y) * g.RowBytes; };
-    if (g.Ry <= DirectColumnRadius) {
-        for (int y = y0; y < y1; y += 2)
-            RowKernels<N>::Pair(Op::Maximum, g, b, y, target(y), y + 1 < y1 ? target(y + 1) : nullptr, AlphaMask);
-        return;
+template <int N>
+constexpr Kernels KernelsOf = {&RowKernels<N>::Pair, &RowKernels<N>::Finish, &RowKernels<N>::Block,
+                               &RowKernels<N>::Ranges};
+
+// The widest the processor has; rows narrower than the widest vector take
+// the 16-byte kernels (see Sweep).
+const Kernels& KernelsFor(const Plane& g) {
+    if (g.W >= WidestPixels) {
+        switch (simd::Current()) {
+            case simd::Level::Avx512: return KernelsOf<64>;
+            case simd::Level::Avx2: return KernelsOf<32>;
+            default: break;
+        }
     }
-    // The target's rows hold their own block's column extrema until their row pass.
-    const std::unique_ptr<std::uint8_t[]> acc = Bytes(g.RowBytes);
-    for (int j = y0 / g.M; j * g.M < y1; ++j) {
-        const int lo = std::max(y0, j * g.M), hi = std::min(y1, j * g.M + g.M);
-        ColumnBlock<N, Op>(g, j, lo, hi, 0, g.RowBytes, target, acc.get(), b.EMiddle,
-                           [&](int y) __attribute__((always_inline)) {
-                               ExtendRow<N>(g, b.EMiddle);
-                               RowKernels<N>::Pass(Op::Maximum, g, b, b.EMiddle, target(y), AlphaMask);
-                           });
-    }
+    return KernelsOf<16>;
 }
 
-// Column extrema of (block, strip) pieces t0 .. t1 - 1 into image-sized storage.
-template <int N, class Op>
-ORV_SIMD_INLINE void ColumnStrips(const Plane& g, std::uint8_t* storage, std::size_t stripBytes, int strips, int t0,
-                                  int t1) {
+// ---------------------------------------------------------------- rows and blocks
+
+// Output rows y0 .. y1 - 1 of Minimal or Maximal: direct column windows two
+// rows at a time, or the blocks they cut, each finished row straight
+// through its row pass (the target's rows hold their block's suffixes until
+// then).
+void FilterRows(const Kernels& k, const Plane& g, bool maximum, std::uint8_t* out, int y0, int y1) {
+    const RowBuffers b(g);
+    const auto target = [&](int y) { return out + static_cast<std::size_t>(y) * g.RowBytes; };
+    if (g.Ry <= DirectColumnRadius) {
+        for (int y = y0; y < y1; y += 2)
+            k.Pair(maximum, g, b, y, target(y), y + 1 < y1 ? target(y + 1) : nullptr, AlphaMask);
+        return;
+    }
+    const std::unique_ptr<std::uint8_t[]> acc = Bytes(g.RowBytes);
+    BlockSink sink;
+    sink.What = BlockSink::Target;
+    sink.Rows = sink.Out = out;
+    for (int j = y0 / g.M; j * g.M < y1; ++j)
+        k.Block(maximum, g, b, j, std::max(y0, j * g.M), std::min(y1, j * g.M + g.M), 0, g.RowBytes, acc.get(), sink);
+}
+
+// The column extrema of (block, strip) pieces t0 .. t1 - 1 into image-sized
+// storage: the strips' first pass.
+void ColumnStrips(const Kernels& k, const Plane& g, bool maximum, std::uint8_t* storage, std::size_t stripBytes,
+                  int strips, int t0, int t1) {
+    const RowBuffers b(g);
     const std::unique_ptr<std::uint8_t[]> acc = Bytes(2 * stripBytes);
-    auto row = [&](int y) __attribute__((always_inline)) { return storage + static_cast<std::size_t>(y) * g.RowBytes; };
+    BlockSink sink;
+    sink.Rows = storage;
     for (int t = t0; t < t1; ++t) {
         const int j = t / strips, s = t % strips;
         const std::size_t b0 = static_cast<std::size_t>(s) * stripBytes;
-        const int top = j * g.M;
-        ColumnBlock<N, Op>(g, j, top, std::min(g.H, top + g.M), b0, s + 1 < strips ? stripBytes : g.RowBytes - b0, row,
-                           acc.get(), nullptr, [](int) {});
+        k.Block(maximum, g, b, j, j * g.M, std::min(g.H, j * g.M + g.M), b0,
+                s + 1 < strips ? stripBytes : g.RowBytes - b0, acc.get(), sink);
     }
 }
 
-template <int N, class Op>
-ORV_SIMD_INLINE void RowsInPlace(const Plane& g, std::uint8_t* out, int y0, int y1) {
+// The strips' second pass: each row's row pass in place.
+void RowsInPlace(const Kernels& k, const Plane& g, bool maximum, std::uint8_t* out, int y0, int y1) {
     const RowBuffers b(g);
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* row = out + static_cast<std::size_t>(y) * g.RowBytes;
-        FinishRow<N, Op>(g, b, row, row, AlphaMask);
-    }
-}
-
-template <int N>
-ORV_SIMD_INLINE void FilterBand(const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1) {
-    if (maximum)
-        FilterRows<N, MaxOp>(g, out, y0, y1);
-    else
-        FilterRows<N, MinOp>(g, out, y0, y1);
-}
-ORV_SIMD_ENTRIES(FilterBand, (const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1),
-                 (g, out, maximum, y0, y1))
-
-template <int N>
-ORV_SIMD_INLINE void FilterStrips(const Plane& g, std::uint8_t* out, bool maximum, std::size_t stripBytes, int strips,
-                                  int t0, int t1) {
-    if (maximum)
-        ColumnStrips<N, MaxOp>(g, out, stripBytes, strips, t0, t1);
-    else
-        ColumnStrips<N, MinOp>(g, out, stripBytes, strips, t0, t1);
-}
-ORV_SIMD_ENTRIES(FilterStrips,
-                 (const Plane& g, std::uint8_t* out, bool maximum, std::size_t stripBytes, int strips, int t0, int t1),
-                 (g, out, maximum, stripBytes, strips, t0, t1))
-
-template <int N>
-ORV_SIMD_INLINE void FilterRowsInPlace(const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1) {
-    if (maximum)
-        RowsInPlace<N, MaxOp>(g, out, y0, y1);
-    else
-        RowsInPlace<N, MinOp>(g, out, y0, y1);
-}
-ORV_SIMD_ENTRIES(FilterRowsInPlace, (const Plane& g, std::uint8_t* out, bool maximum, int y0, int y1),
-                 (g, out, maximum, y0, y1))
-
-// ---------------------------------------------------------------- ranges
-
-// Narrow<N>: the bytes of one vector of N bytes' pixels.
-template <int N> struct Narrow;
-template <> struct Narrow<16> { using T = PixelBytes; };
-template <> struct Narrow<32> { using T = simd::U8<8>; };
-template <> struct Narrow<64> { using T = simd::U8<16>; };
-
-// out[x] = the smallest channel of high[x] - low[x] (high >= low in every byte).
-template <int N>
-ORV_SIMD_INLINE void Ranges(const std::uint8_t* high, const std::uint8_t* low, std::uint8_t* out, int w) {
-    using U8 = simd::U8<N>;
-    using U32 = simd::U32<N>;
-    auto vector = [&](std::size_t x) __attribute__((always_inline)) {
-        // Alpha set to 255 drops out of the smallest of the four bytes.
-        const U8 d = (simd::Load<U8>(high + 4 * x) - simd::Load<U8>(low + 4 * x)) | Splat<U8>(AlphaMask);
-        U32 t = (U32)d;
-        t = (U32)simd::Min((U8)t, (U8)(t >> 8));
-        t = (U32)simd::Min((U8)t, (U8)(t >> 16));
-        simd::Store(out + x, __builtin_convertvector(t, typename Narrow<N>::T));
-    };
-    constexpr std::size_t step = N / 4;
-    const std::size_t n = static_cast<std::size_t>(w);
-    if (n >= step) {
-        std::size_t x = 0;
-        for (; x + step <= n; x += step) vector(x);
-        if (x < n) vector(n - step);
-        return;
-    }
-    for (std::size_t x = 0; x < n; ++x) {
-        const std::uint8_t* p = high + 4 * x;
-        const std::uint8_t* q = low + 4 * x;
-        out[x] = static_cast<std::uint8_t>(std::min({p[0] - q[0], p[1] - q[1], p[2] - q[2]}));
+        k.Finish(maximum, g, b, row, row, AlphaMask);
     }
 }
 
 // The ranges of rows y0 .. y1 - 1: both extrema of each row, then its ranges.
-template <int N>
-ORV_SIMD_INLINE void RangeRows(const Plane& g, std::uint8_t* range, int y0, int y1) {
+void RangeRows(const Kernels& k, const Plane& g, std::uint8_t* range, int y0, int y1) {
     const RowBuffers b(g);
     const std::unique_ptr<std::uint8_t[]> high = Bytes(2 * g.RowBytes), low = Bytes(2 * g.RowBytes);
-    auto ranges = [&](int y, std::size_t k) __attribute__((always_inline)) {
-        Ranges<N>(high.get() + k * g.RowBytes, low.get() + k * g.RowBytes, range + static_cast<std::size_t>(y) * g.W,
-                  g.W);
-    };
     if (g.Ry <= DirectColumnRadius) {
         for (int y = y0; y < y1; y += 2) {
             const bool two = y + 1 < y1;
-            RowKernels<N>::Pair(true, g, b, y, high.get(), two ? high.get() + g.RowBytes : nullptr, 0);
-            RowKernels<N>::Pair(false, g, b, y, low.get(), two ? low.get() + g.RowBytes : nullptr, 0);
-            ranges(y, 0);
-            if (two) ranges(y + 1, 1);
+            k.Pair(true, g, b, y, high.get(), two ? high.get() + g.RowBytes : nullptr, 0);
+            k.Pair(false, g, b, y, low.get(), two ? low.get() + g.RowBytes : nullptr, 0);
+            for (int q = 0; q <= (two ? 1 : 0); ++q)
+                k.Ranges(high.get() + q * g.RowBytes, low.get() + q * g.RowBytes,
+                         range + static_cast<std::size_t>(y + q) * g.W, g.W);
         }
         return;
     }
-    // Column extrema of up to one block of rows at a time.
+    // The maxima of up to a block of rows end in their own storage; the
+    // minima's row passes then give the ranges.
     const std::size_t rows = static_cast<std::size_t>(std::min(g.M, y1 - y0));
     const std::unique_ptr<std::uint8_t[]> acc = Bytes(g.RowBytes), highs = Bytes(rows * g.RowBytes),
                                           lows = Bytes(rows * g.RowBytes);
     for (int j = y0 / g.M; j * g.M < y1; ++j) {
         const int lo = std::max(y0, j * g.M), hi = std::min(y1, j * g.M + g.M);
-        auto highRow = [&](int y) __attribute__((always_inline)) {
-            return highs.get() + static_cast<std::size_t>(y - lo) * g.RowBytes;
-        };
-        auto lowRow = [&](int y) __attribute__((always_inline)) {
-            return lows.get() + static_cast<std::size_t>(y - lo) * g.RowBytes;
-        };
-        // The maxima's rows end in their own storage, the minima's beside them.
-        ColumnBlock<N, MaxOp>(g, j, lo, hi, 0, g.RowBytes, highRow, acc.get(), b.EMiddle,
-                              [&](int y) __attribute__((always_inline)) {
-                                  ExtendRow<N>(g, b.EMiddle);
-                                  RowKernels<N>::Pass(true, g, b, b.EMiddle, highRow(y), 0);
-                              });
-        ColumnBlock<N, MinOp>(g, j, lo, hi, 0, g.RowBytes, lowRow, acc.get(), b.EMiddle,
-                              [&](int y) __attribute__((always_inline)) {
-                                  ExtendRow<N>(g, b.EMiddle);
-                                  RowKernels<N>::Pass(false, g, b, b.EMiddle, low.get(), 0);
-                                  Ranges<N>(highRow(y), low.get(), range + static_cast<std::size_t>(y) * g.W, g.W);
-                              });
+        BlockSink sink;
+        sink.What = BlockSink::High;
+        sink.Rows = highs.get();
+        sink.Top = lo;
+        k.Block(true, g, b, j, lo, hi, 0, g.RowBytes, acc.get(), sink);
+        sink.What = BlockSink::Ranges;
+        sink.Rows = lows.get();
+        sink.Highs = highs.get();
+        sink.Low = low.get();
+        sink.Out = range;
+        k.Block(false, g, b, j, lo, hi, 0, g.RowBytes, acc.get(), sink);
     }
 }
-ORV_SIMD_ENTRIES(RangeRows, (const Plane& g, std::uint8_t* range, int y0, int y1), (g, range, y0, y1))
 
-template <int N>
-ORV_SIMD_INLINE void RangeStrips(const Plane& g, std::uint8_t* high, std::uint8_t* low, std::size_t stripBytes,
-                                 int strips, int t0, int t1) {
-    ColumnStrips<N, MaxOp>(g, high, stripBytes, strips, t0, t1);
-    ColumnStrips<N, MinOp>(g, low, stripBytes, strips, t0, t1);
-}
-ORV_SIMD_ENTRIES(RangeStrips,
-                 (const Plane& g, std::uint8_t* high, std::uint8_t* low, std::size_t stripBytes, int strips, int t0,
-                  int t1),
-                 (g, high, low, stripBytes, strips, t0, t1))
-
-template <int N>
-ORV_SIMD_INLINE void RangeRowsFrom(const Plane& g, std::uint8_t* high, std::uint8_t* low, std::uint8_t* range, int y0,
-                                   int y1) {
+// The strips' second pass for the ranges.
+void RangeRowsFrom(const Kernels& k, const Plane& g, std::uint8_t* high, std::uint8_t* low, std::uint8_t* range,
+                   int y0, int y1) {
     const RowBuffers b(g);
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* h = high + static_cast<std::size_t>(y) * g.RowBytes;
         std::uint8_t* l = low + static_cast<std::size_t>(y) * g.RowBytes;
-        FinishRow<N, MaxOp>(g, b, h, h, 0);
-        FinishRow<N, MinOp>(g, b, l, l, 0);
-        Ranges<N>(h, l, range + static_cast<std::size_t>(y) * g.W, g.W);
+        k.Finish(true, g, b, h, h, 0);
+        k.Finish(false, g, b, l, l, 0);
+        k.Ranges(h, l, range + static_cast<std::size_t>(y) * g.W, g.W);
     }
 }
-ORV_SIMD_ENTRIES(RangeRowsFrom, (const Plane& g, std::uint8_t* high, std::uint8_t* low, std::uint8_t* range, int y0,
-                                 int y1),
-                 (g, high, low, range, y0, y1))
-
-#undef EXTREMA_LANES
 
 // ---------------------------------------------------------------- schedules
 
@@ -950,48 +982,46 @@ Strips StripsFor(const Plane& g) {
 
 }  // namespace
 
-// The entry point of a kernel for the plane g: rows narrower than the
-// widest vector take the 16-byte body (see Sweep).
-#define EXTREMA_ENTRY(NAME) (g.W < WidestPixels ? NAME##Base : NAME##Dispatch)
-
 template <class Op>
 void ExtremumRows(const SourceImage& src, Pixel* dst, std::int64_t r, int y0, int y1) {
     if (src.Width <= 0 || src.Height <= 0 || y0 >= y1) return;
     const Plane g(src, std::max<std::int64_t>(r, 0));
-    EXTREMA_ENTRY(FilterBand)(g, reinterpret_cast<std::uint8_t*>(dst), Op::Maximum, y0, y1);
+    FilterRows(KernelsFor(g), g, Op::Maximum, reinterpret_cast<std::uint8_t*>(dst), y0, y1);
 }
 
 template <class Op>
 void ExtremumFilter(const SourceImage& src, Pixel* dst, std::int64_t r, ExtremaSchedule schedule) {
     if (src.Width <= 0 || src.Height <= 0) return;
     const Plane g(src, std::max<std::int64_t>(r, 0));
+    const Kernels& k = KernelsFor(g);
     auto* out = reinterpret_cast<std::uint8_t*>(dst);
     if (!InStrips(g, schedule)) {
         if (g.Ry <= DirectColumnRadius) {
-            img::ParallelRows(g.H, [&](int y0, int y1) { EXTREMA_ENTRY(FilterBand)(g, out, Op::Maximum, y0, y1); }, 8);
+            img::ParallelRows(g.H, [&](int y0, int y1) { FilterRows(k, g, Op::Maximum, out, y0, y1); }, 8);
         } else {
             img::ParallelRows(g.Blocks(), [&](int b0, int b1) {
-                EXTREMA_ENTRY(FilterBand)(g, out, Op::Maximum, b0 * g.M, std::min(g.H, b1 * g.M));
+                FilterRows(k, g, Op::Maximum, out, b0 * g.M, std::min(g.H, b1 * g.M));
             }, 1);
         }
         return;
     }
     const Strips s = StripsFor(g);
     img::ParallelRows(g.Blocks() * s.Count, [&](int t0, int t1) {
-        EXTREMA_ENTRY(FilterStrips)(g, out, Op::Maximum, s.Bytes, s.Count, t0, t1);
+        ColumnStrips(k, g, Op::Maximum, out, s.Bytes, s.Count, t0, t1);
     }, 1);
-    img::ParallelRows(g.H, [&](int y0, int y1) { EXTREMA_ENTRY(FilterRowsInPlace)(g, out, Op::Maximum, y0, y1); }, 8);
+    img::ParallelRows(g.H, [&](int y0, int y1) { RowsInPlace(k, g, Op::Maximum, out, y0, y1); }, 8);
 }
 
 void LocalRangeRows(const SourceImage& src, std::int64_t r, std::uint8_t* range, int y0, int y1) {
     if (src.Width <= 0 || src.Height <= 0 || y0 >= y1) return;
     const Plane g(src, std::max<std::int64_t>(r, 0));
-    EXTREMA_ENTRY(RangeRows)(g, range, y0, y1);
+    RangeRows(KernelsFor(g), g, range, y0, y1);
 }
 
 std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, ExtremaSchedule schedule) {
     if (src.Width <= 0 || src.Height <= 0) return {};
     const Plane g(src, std::max<std::int64_t>(r, 0));
+    const Kernels& k = KernelsFor(g);
     std::vector<std::uint8_t> range(static_cast<std::size_t>(g.W) * g.H);
     // Bands keep a block of column extrema per core; past 8 MB of them the
     // strips' two image-sized buffers are no dearer.
@@ -1000,10 +1030,10 @@ std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, Ex
                          static_cast<std::size_t>(g.M) * g.RowBytes * 2 > (std::size_t{8} << 20));
     if (!strips) {
         if (g.Ry <= DirectColumnRadius) {
-            img::ParallelRows(g.H, [&](int y0, int y1) { EXTREMA_ENTRY(RangeRows)(g, range.data(), y0, y1); }, 8);
+            img::ParallelRows(g.H, [&](int y0, int y1) { RangeRows(k, g, range.data(), y0, y1); }, 8);
         } else {
             img::ParallelRows(g.Blocks(), [&](int b0, int b1) {
-                EXTREMA_ENTRY(RangeRows)(g, range.data(), b0 * g.M, std::min(g.H, b1 * g.M));
+                RangeRows(k, g, range.data(), b0 * g.M, std::min(g.H, b1 * g.M));
             }, 1);
         }
         return range;
@@ -1012,15 +1042,13 @@ std::vector<std::uint8_t> LocalRanges(const SourceImage& src, std::int64_t r, Ex
     const std::unique_ptr<std::uint8_t[]> high = Bytes(bytes), low = Bytes(bytes);
     const Strips s = StripsFor(g);
     img::ParallelRows(g.Blocks() * s.Count, [&](int t0, int t1) {
-        EXTREMA_ENTRY(RangeStrips)(g, high.get(), low.get(), s.Bytes, s.Count, t0, t1);
+        ColumnStrips(k, g, true, high.get(), s.Bytes, s.Count, t0, t1);
+        ColumnStrips(k, g, false, low.get(), s.Bytes, s.Count, t0, t1);
     }, 1);
-    img::ParallelRows(g.H, [&](int y0, int y1) {
-        EXTREMA_ENTRY(RangeRowsFrom)(g, high.get(), low.get(), range.data(), y0, y1);
-    }, 8);
+    img::ParallelRows(g.H, [&](int y0, int y1) { RangeRowsFrom(k, g, high.get(), low.get(), range.data(), y0, y1); },
+                      8);
     return range;
 }
-
-#undef EXTREMA_ENTRY
 
 template void ExtremumRows<MinOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
 template void ExtremumRows<MaxOp>(const SourceImage&, Pixel*, std::int64_t, int, int);
