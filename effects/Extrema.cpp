@@ -36,7 +36,7 @@ constexpr int ShiftedRadius = 4;
 // Rows of fewer pixels go to the 16-byte body, the only one with a loop
 // pixel by pixel for rows shorter than its vectors.
 constexpr int WidestPixels = 16;
-// The row pass's taps at most (see Plane).
+// The taps of a row window by doubling at most (see DoubledRow).
 constexpr int MaxTaps = 16;
 
 template <class V>
@@ -433,10 +433,10 @@ struct RowWindow {
     }
 };
 
-// The row windows of radius R (at most ShiftedRadius) of the extended
-// row whose pixels start at v, into out. 16-byte vectors have no cheap shift across two
-// registers and load every shifted window; wider ones take each vector
-// once and shift runs across it and its neighbours.
+// The row windows of radius R (at most ShiftedRadius) of the extended row
+// whose pixels start at v, into out. 16-byte vectors have no cheap shift
+// across two registers and load every shifted window; wider ones take each
+// vector once and shift runs across it and its neighbours.
 template <int N, class Op, int R>
 ORV_SIMD_INLINE void ShiftedRow(const std::uint8_t* v, std::uint8_t* out, int w, Pixel mask) {
     using U8 = simd::U8<N>;
@@ -618,8 +618,8 @@ struct ColumnWindows {
     }
 };
 
-// Rows y and y + 1 of a square window of radius R (at most one vector's
-// pixels) with both passes in registers: each vector's column extrema are
+// Rows y and y + 1 of a square window of radius R (at most ShiftedRadius)
+// with both passes in registers: each vector's column extrema are
 // taken once, then serve as the next, the current and the previous vector
 // of the row windows. The last vector or two go through the extended rows.
 // Rows of at least two vectors.
