@@ -57,7 +57,7 @@ void ExtremumKernel(benchmark::State& state) {
 }
 BENCHMARK(ExtremumKernel)
     ->ArgNames({"r", "schedule"})
-    ->ArgsProduct({{1, 2, 4, 16, 64}, {static_cast<int>(ExtremaSchedule::Bands), static_cast<int>(ExtremaSchedule::Strips)}})
+    ->ArgsProduct({{1, 2, 4, 5, 16, 64, 400}, {static_cast<int>(ExtremaSchedule::Bands), static_cast<int>(ExtremaSchedule::Strips)}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -4,13 +4,16 @@
 // a byte at a time over whole rows of packed pixels (each byte its channel's
 // own extremum), in vectors:
 //
-// - columns: for radius 1 and 2 the 3 or 5 rows directly; beyond, blocks of
-//   m = 2r + 1 rows, where every window is a suffix of one block and a
-//   prefix of the next: three operations per byte whatever the radius;
-// - rows: the row extended by its end pixels, runs of 2, 4, .. pixels by
-//   doubling, and each window a few overlapping runs.
+// - columns: up to radius 4 the rows themselves, two output rows at a time
+//   over the rows their windows share; beyond, blocks of m = 2r + 1 rows,
+//   where every window is a suffix of one block and a prefix of the next:
+//   three operations per byte whatever the radius;
+// - rows: the row extended by its end pixels; runs of 2, 4, .. pixels
+//   ending at each pixel, in registers up to a vector's pixels and by
+//   doubling beyond, and each window a few overlapping runs.
 //
-// A band of rows goes through both passes while it is in cache: nothing is
+// Up to radius 4 a square window takes both passes in registers. A band of
+// rows goes through both passes while it is in cache: nothing is
 // image-sized besides the source and the target, and alpha is made opaque
 // as the target is stored.
 #include <cstddef>

@@ -117,12 +117,13 @@ std::string FirstDifference(const std::vector<T>& got, const std::vector<T>& wan
 }
 
 // Widths and heights around the vector widths (4, 8 and 16 pixels), and
-// sizes that give blocks of rows and strips of columns partial ends.
-const int Sizes[][2] = {{1, 1},  {2, 3},  {3, 2},  {7, 5},  {15, 17}, {17, 15}, {31, 33},
-                        {33, 31}, {63, 9}, {65, 7}, {101, 67}, {5, 130}, {1, 40}, {40, 1}};
-// Radii of the direct column windows (0 .. 2), of blocks (3 on), of a
-// window longer than most of the images, and far beyond every one.
-const std::int64_t Radii[] = {0, 1, 2, 3, 4, 5, 8, 13, 40, 1000000, 0x7FFFFFFF};
+// sizes that give blocks of rows and strips of columns partial ends (rows
+// of 1200 bytes make several strips).
+const int Sizes[][2] = {{1, 1},   {2, 3},  {3, 2},  {7, 5},    {15, 17}, {17, 15}, {31, 33}, {33, 31},
+                        {63, 9},  {65, 7}, {101, 67}, {5, 130}, {1, 40},  {40, 1},  {300, 20}};
+// Radii of the windows taken directly (0 .. 4) and by blocks and doubling
+// (5 on), a window longer than most of the images, and far beyond every one.
+const std::int64_t Radii[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 40, 1000000, 0x7FFFFFFF};
 const simd::Level Levels[] = {simd::Level::Base, simd::Level::Avx2, simd::Level::Avx512};
 const ExtremaSchedule Schedules[] = {ExtremaSchedule::Auto, ExtremaSchedule::Bands, ExtremaSchedule::Strips};
 
