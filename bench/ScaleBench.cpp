@@ -3,7 +3,8 @@
 //
 // ScaleImage 0.5 and 2.0 with their history step (memcpy of the photo's
 // 48 MB): every pixel of the new image is resampled with the triangle filter,
-// on every core (--threads=1 for one).
+// on every core (--threads=1 for one). 0.37 and 3.7 take the general taps
+// (0.5 and 2 have power-of-two weights).
 //
 // UpdateView of a 1920 x 1080 client with the photo at zoom 0.5 and 2,
 // centred (memcpy of the back buffer): the stretched draw of the visible part
@@ -28,8 +29,12 @@ void TimeScaleImage(benchmark::State& state, double factor) {
 
 void ScaleImageHalf(benchmark::State& state) { TimeScaleImage(state, 0.5); }
 void ScaleImageDouble(benchmark::State& state) { TimeScaleImage(state, 2.0); }
+void ScaleImageShrink037(benchmark::State& state) { TimeScaleImage(state, 0.37); }
+void ScaleImageEnlarge37(benchmark::State& state) { TimeScaleImage(state, 3.7); }
 BENCHMARK(ScaleImageHalf)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(ScaleImageDouble)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ScaleImageShrink037)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ScaleImageEnlarge37)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void TimeZoomedView(benchmark::State& state, double zoom) {
     bench::PhotoWindow w;

@@ -231,24 +231,33 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
     };
 
     median(2);
-    for (const bool interpolating : {false, true})
-        add(interpolating ? "scale-linear" : "scale-area",
-            interpolating ? "ScaleImage 0.5 (vs interpolating)" : "ScaleImage 0.5 (vs area / box)",
-            [&e, &p, interpolating] {
-                std::vector<Contender> c{Ours(e, [](CImageEngine& x) { x.ScaleImage(0.5, 0.5); })};
+    // The factor 0.5 takes the filter's power-of-two weights; 0.37 and 3.7
+    // take the general taps.
+    auto scale = [&](double factor, bool interpolating) {
+        std::string f = std::to_string(factor);
+        f.erase(f.find_last_not_of('0') + 1);
+        add((interpolating ? "scale-linear" : "scale-area") + (factor == 0.5 ? std::string() : f),
+            "ScaleImage " + f + (interpolating ? " (vs interpolating)" : " (vs area / box)"),
+            [&e, &p, factor, interpolating] {
+                std::vector<Contender> c{Ours(e, [factor](CImageEngine& x) { x.ScaleImage(factor, factor); })};
                 if (interpolating) {
-                    c.push_back(CvResize(p, 0.5, Resample::Linear));
-                    c.push_back(VipsReduce(p, 2));
-                    c.push_back(VipsResize(p, 0.5));
+                    c.push_back(CvResize(p, factor, Resample::Linear));
+                    if (factor < 1) c.push_back(VipsReduce(p, 1 / factor));
+                    c.push_back(VipsResize(p, factor));
                 } else {
-                    c.push_back(CvResize(p, 0.5, Resample::Area));
-                    c.push_back(VipsShrink(p, 2));
+                    c.push_back(CvResize(p, factor, Resample::Area));
+                    c.push_back(VipsShrink(p, 1 / factor));
                 }
                 return c;
             });
+    };
+    for (const bool interpolating : {false, true}) scale(0.5, interpolating);
     for (int r = 1; r <= 4; ++r) extremum(r, false);
     for (int r = 1; r <= 4; ++r) extremum(r, true);
     median(1);
+    scale(0.37, false);
+    scale(0.37, true);
+    scale(3.7, true);
     add("desaturate", "Desaturate (vs grey and back)", [&e, &p] {
         const double luma[3] = {0.0721, 0.7154, 0.2125};  // B, G, R
         return std::vector<Contender>{Ours(e, [](CImageEngine& x) { fx::Desaturate(x); }), CvGrayAndBack(p),
@@ -294,7 +303,7 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
 
 // The rows of each table, by key.
 const std::vector<std::string> MainTable = {
-    "median2", "scale-area", "scale-linear", "min1", "min2", "min3", "min4", "max1", "max2", "max3", "max4",
+    "median2", "scale-area", "scale-linear", "scale-area0.37", "scale-linear0.37", "scale-linear3.7", "min1", "min2", "min3", "min4", "max1", "max2", "max3", "max4",
     "median1", "desaturate", "brightness", "contrast", "gamma", "sharpen", "sobel", "user3", "blur4", "motion0",
     "motion1", "gauss-ring4", "gauss-sep4", "png"};
 const std::vector<std::string> RadiusTable = {

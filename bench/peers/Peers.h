@@ -35,8 +35,8 @@ std::string VipsDescription();
 
 Contender VipsMedian(const Photo& p, int size);
 Contender VipsRank(const Photo& p, int size, bool maximum);  // index 0 or size^2 - 1
-Contender VipsShrink(const Photo& p, int factor);
-Contender VipsReduce(const Photo& p, int factor);            // linear kernel
+Contender VipsShrink(const Photo& p, double factor);
+Contender VipsReduce(const Photo& p, double factor);            // linear kernel
 Contender VipsResize(const Photo& p, double scale);          // its default kernel
 Contender VipsRecomb(const Photo& p, const double (&weights)[3]);  // weights of B, G, R into all three
 Contender VipsMapLut(const Photo& p, const Lut& lut);

@@ -144,16 +144,23 @@ Contender VipsRank(const Photo& p, int size, bool maximum) {
     });
 }
 
-Contender VipsShrink(const Photo& p, int factor) {
-    return Make(p, "vips_shrink " + std::to_string(factor), [factor](VipsImage* in) {
+// A factor as few digits as it needs ("2", "2.7").
+static std::string Short(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return text;
+}
+
+Contender VipsShrink(const Photo& p, double factor) {
+    return Make(p, "vips_shrink " + Short(factor), [factor](VipsImage* in) {
         VipsImage* out = nullptr;
         Check(vips_shrink(in, &out, factor, factor, nullptr), "vips_shrink");
         return out;
     });
 }
 
-Contender VipsReduce(const Photo& p, int factor) {
-    return Make(p, "vips_reduce " + std::to_string(factor) + " linear", [factor](VipsImage* in) {
+Contender VipsReduce(const Photo& p, double factor) {
+    return Make(p, "vips_reduce " + Short(factor) + " linear", [factor](VipsImage* in) {
         VipsImage* out = nullptr;
         Check(vips_reduce(in, &out, factor, factor, "kernel", VIPS_KERNEL_LINEAR, nullptr), "vips_reduce");
         return out;

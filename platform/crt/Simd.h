@@ -101,6 +101,34 @@ ORV_SIMD_INLINE V Max(const V& a, const V& b) {
     return a < b ? b : a;
 }
 
+// On single-precision vectors the compiler makes a compare and a blend of
+// the ternaries above; minps(a, b) is exactly a < b ? a : b and maxps(b, a)
+// exactly a < b ? b : a (NaNs and signed zeros included), one instruction.
+// The wider ones are written as assembly: a builtin would tie these helpers,
+// and every inline function that calls them, to one instruction set.
+ORV_SIMD_INLINE F32<16> Min(const F32<16>& a, const F32<16>& b) { return __builtin_ia32_minps(a, b); }
+ORV_SIMD_INLINE F32<16> Max(const F32<16>& a, const F32<16>& b) { return __builtin_ia32_maxps(b, a); }
+ORV_SIMD_INLINE F32<32> Min(const F32<32>& a, const F32<32>& b) {
+    F32<32> r;
+    asm("vminps %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
+    return r;
+}
+ORV_SIMD_INLINE F32<32> Max(const F32<32>& a, const F32<32>& b) {
+    F32<32> r;
+    asm("vmaxps %1, %2, %0" : "=v"(r) : "v"(a), "v"(b));
+    return r;
+}
+ORV_SIMD_INLINE F32<64> Min(const F32<64>& a, const F32<64>& b) {
+    F32<64> r;
+    asm("vminps %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
+    return r;
+}
+ORV_SIMD_INLINE F32<64> Max(const F32<64>& a, const F32<64>& b) {
+    F32<64> r;
+    asm("vmaxps %1, %2, %0" : "=v"(r) : "v"(a), "v"(b));
+    return r;
+}
+
 }  // namespace orv::simd
 
 // Defines NAME##Dispatch PARAMS, calling NAME<64>, NAME<32> or NAME<16>.

@@ -572,8 +572,71 @@ ORV_SIMD_INLINE void StoreStraight(simd::F32<N> acc, std::uint8_t* out) {
                                 static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
         std::memcpy(out, &v, 4);
     } else {
-        simd::Store(out, __builtin_convertvector(bytes, simd::U8<N / 4>));
+        simd::U8<N / 4> packed = __builtin_convertvector(bytes, simd::U8<N / 4>);
+        asm("" : "+x"(packed));
+        simd::Store(out, packed);
     }
+}
+
+// The alphas of four vectors of sums, one per pixel, in pixel order.
+template <int N>
+ORV_SIMD_INLINE simd::F32<N> Alphas4(const simd::F32<N>* acc) {
+    if constexpr (N == 16) {
+        return simd::F32<16>{acc[0][3], acc[1][3], acc[2][3], acc[3][3]};
+    } else if constexpr (N == 32) {
+        const simd::F32<16> lo = __builtin_shufflevector(acc[0], acc[1], 3, 7, 11, 15);
+        const simd::F32<16> hi = __builtin_shufflevector(acc[2], acc[3], 3, 7, 11, 15);
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+        const simd::F32<32> lo = __builtin_shufflevector(acc[0], acc[1], 3, 7, 11, 15, 19, 23, 27, 31);
+        const simd::F32<32> hi = __builtin_shufflevector(acc[2], acc[3], 3, 7, 11, 15, 19, 23, 27, 31);
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+}
+
+// The lanes of vector Q of four taking the factors of its pixels from the
+// vector of one factor per pixel of the four (see Alphas4).
+template <int N, int Q>
+ORV_SIMD_INLINE simd::I32<N> PixelFactorIndex() {
+    simd::I32<N> m;
+    for (int i = 0; i < N / 4; ++i) m[i] = Q * (N / 16) + i / 4;
+    return m;
+}
+
+// Vector Q of four (see StoreStraight4).
+template <int N, int Q>
+ORV_SIMD_INLINE void StoreStraightOf4(const simd::F32<N>& acc, const simd::F32<N>& k, std::uint8_t* out) {
+    using F = simd::F32<N>;
+    using I = simd::I32<N>;
+    const F kq = __builtin_shuffle(k, PixelFactorIndex<N, Q>());
+    const F s = simd::Max(simd::Min(acc * kq + 0.5f, F{} + 255.0f), F{});
+    const F alpha = simd::Min(acc + 0.5f, F{} + 255.0f);
+    I bytes = __builtin_convertvector(AlphaLanes<N>() ? alpha : s, I);
+    bytes = kq > 0.0f ? bytes : I{};
+    std::uint8_t* o = out + Q * (N / 4);
+    if constexpr (N == 16) {
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        std::memcpy(o, &v, 4);
+    } else {
+        simd::U8<N / 4> packed = __builtin_convertvector(bytes, simd::U8<N / 4>);
+        asm("" : "+x"(packed));
+        simd::Store(o, packed);
+    }
+}
+
+// Four groups of sums as in StoreStraight, to consecutive pixels at out: the
+// same steps, with one division for the alphas of all four. A pixel that is
+// not seen gets the factor 0, which marks it.
+template <int N>
+ORV_SIMD_INLINE void StoreStraight4(const simd::F32<N>* acc, std::uint8_t* out) {
+    using F = simd::F32<N>;
+    const F a = Alphas4<N>(acc);
+    const F k = a >= 0.5f ? 255.0f / a : F{};
+    StoreStraightOf4<N, 0>(acc[0], k, out);
+    StoreStraightOf4<N, 1>(acc[1], k, out);
+    StoreStraightOf4<N, 2>(acc[2], k, out);
+    StoreStraightOf4<N, 3>(acc[3], k, out);
 }
 
 // The source rows that the next output row reads and this one does not:
@@ -619,7 +682,19 @@ ORV_SIMD_INLINE void FloatAcross(const Job& job, const float* col, std::uint32_t
     const FloatPlan& fp = *job.fp;
     const int* offsets = fp.offset.data();
     const float* weights = fp.weight.data();
-    for (int g = 0; g < fp.groups; ++g) {
+    int g = 0;
+    for (; g + 4 <= fp.tail; g += 4) {
+        F acc[4] = {};
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            const int* offset = offsets + static_cast<std::size_t>(g + q) * P;
+            const float* w = weights + static_cast<std::size_t>(g + q) * m * P;
+#pragma GCC unroll 8
+            for (int j = 0; j < m; ++j) acc[q] = acc[q] + LaneWeights<N>(w + j * P) * Gather<N>(col, offset, 4 * j);
+        }
+        StoreStraight4<N>(acc, reinterpret_cast<std::uint8_t*>(out + static_cast<std::size_t>(g) * P));
+    }
+    for (; g < fp.groups; ++g) {
         const int* offset = offsets + static_cast<std::size_t>(g) * P;
         const float* w = weights + static_cast<std::size_t>(g) * m * P;
         F acc{};
