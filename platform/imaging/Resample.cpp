@@ -555,6 +555,29 @@ ORV_SIMD_INLINE simd::F32<N> Gather(const float* col, const int* offset, int ext
     }
 }
 
+// Both taps of a two-tap group: each lane's two pixels are next to each other
+// in the summed row, so one load per lane and a transpose give what two
+// Gathers give.
+template <int N>
+ORV_SIMD_INLINE void Gather2(const float* col, const int* offset, simd::F32<N>& g0, simd::F32<N>& g1) {
+    if constexpr (N == 16) {
+        g0 = simd::Load<simd::F32<16>>(col + offset[0]);
+        g1 = simd::Load<simd::F32<16>>(col + offset[0] + 4);
+    } else if constexpr (N == 32) {
+        const simd::F32<32> a = simd::Load<simd::F32<32>>(col + offset[0]), b = simd::Load<simd::F32<32>>(col + offset[1]);
+        g0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+        g1 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    } else {
+        using F8 = simd::F32<32>;
+        const F8 a = simd::Load<F8>(col + offset[0]), b = simd::Load<F8>(col + offset[1]);
+        const F8 c = simd::Load<F8>(col + offset[2]), d = simd::Load<F8>(col + offset[3]);
+        const simd::F32<64> ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const simd::F32<64> cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        g0 = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+        g1 = __builtin_shufflevector(ab, cd, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    }
+}
+
 // Premultiplied sums of FloatLanes pixels as straight ARGB32 pixels at out.
 template <int N>
 ORV_SIMD_INLINE void StoreStraight(simd::F32<N> acc, std::uint8_t* out) {
@@ -594,25 +617,25 @@ ORV_SIMD_INLINE simd::F32<N> Alphas4(const simd::F32<N>* acc) {
     }
 }
 
-// The lanes of vector Q of four taking the factors of its pixels from the
-// vector of one factor per pixel of the four (see Alphas4).
+// The lanes of vector Q of four taking, from the factors (one per pixel of
+// the four, see Alphas4) followed by the alpha bytes, its pixels' factor in
+// the colour lanes and its alpha in the alpha lane.
 template <int N, int Q>
-ORV_SIMD_INLINE simd::I32<N> PixelFactorIndex() {
+ORV_SIMD_INLINE simd::I32<N> FactorAndAlphaIndex() {
     simd::I32<N> m;
-    for (int i = 0; i < N / 4; ++i) m[i] = Q * (N / 16) + i / 4;
+    for (int i = 0; i < N / 4; ++i) m[i] = Q * (N / 16) + i / 4 + ((i & 3) == 3 ? N / 4 : 0);
     return m;
 }
 
 // Vector Q of four (see StoreStraight4).
 template <int N, int Q>
-ORV_SIMD_INLINE void StoreStraightOf4(const simd::F32<N>& acc, const simd::F32<N>& k, std::uint8_t* out) {
+ORV_SIMD_INLINE void StoreStraightOf4(const simd::F32<N>& acc, const simd::F32<N>& k, const simd::F32<N>& alpha,
+                                      std::uint8_t* out) {
     using F = simd::F32<N>;
     using I = simd::I32<N>;
-    const F kq = __builtin_shuffle(k, PixelFactorIndex<N, Q>());
-    const F s = simd::Max(simd::Min(acc * kq + 0.5f, F{} + 255.0f), F{});
-    const F alpha = simd::Min(acc + 0.5f, F{} + 255.0f);
-    I bytes = __builtin_convertvector(AlphaLanes<N>() ? alpha : s, I);
-    bytes = kq > 0.0f ? bytes : I{};
+    const F ka = __builtin_shuffle(k, alpha, FactorAndAlphaIndex<N, Q>());
+    const F s = simd::Max(simd::Min(acc * ka + 0.5f, F{} + 255.0f), F{});
+    const I bytes = __builtin_convertvector(AlphaLanes<N>() ? ka : s, I);
     std::uint8_t* o = out + Q * (N / 4);
     if constexpr (N == 16) {
         const std::uint32_t v = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -626,17 +649,20 @@ ORV_SIMD_INLINE void StoreStraightOf4(const simd::F32<N>& acc, const simd::F32<N
 }
 
 // Four groups of sums as in StoreStraight, to consecutive pixels at out: the
-// same steps, with one division for the alphas of all four. A pixel that is
-// not seen gets the factor 0, which marks it.
+// same steps, with one division for the alphas of all four, and alpha done
+// once for them. A pixel that is not seen gets the factor 0, which makes its
+// colour bytes 0, and the alpha 0.
 template <int N>
 ORV_SIMD_INLINE void StoreStraight4(const simd::F32<N>* acc, std::uint8_t* out) {
     using F = simd::F32<N>;
     const F a = Alphas4<N>(acc);
-    const F k = a >= 0.5f ? 255.0f / a : F{};
-    StoreStraightOf4<N, 0>(acc[0], k, out);
-    StoreStraightOf4<N, 1>(acc[1], k, out);
-    StoreStraightOf4<N, 2>(acc[2], k, out);
-    StoreStraightOf4<N, 3>(acc[3], k, out);
+    const simd::I32<N> seen = a >= 0.5f;
+    const F k = seen ? 255.0f / a : F{};
+    const F alpha = seen ? simd::Min(a + 0.5f, F{} + 255.0f) : F{};
+    StoreStraightOf4<N, 0>(acc[0], k, alpha, out);
+    StoreStraightOf4<N, 1>(acc[1], k, alpha, out);
+    StoreStraightOf4<N, 2>(acc[2], k, alpha, out);
+    StoreStraightOf4<N, 3>(acc[3], k, alpha, out);
 }
 
 // The source rows that the next output row reads and this one does not:
@@ -689,8 +715,15 @@ ORV_SIMD_INLINE void FloatAcross(const Job& job, const float* col, std::uint32_t
         for (int q = 0; q < 4; ++q) {
             const int* offset = offsets + static_cast<std::size_t>(g + q) * P;
             const float* w = weights + static_cast<std::size_t>(g + q) * m * P;
+            if constexpr (M == 2) {
+                F g0, g1;
+                Gather2<N>(col, offset, g0, g1);
+                acc[q] = acc[q] + LaneWeights<N>(w) * g0;
+                acc[q] = acc[q] + LaneWeights<N>(w + P) * g1;
+            } else {
 #pragma GCC unroll 8
-            for (int j = 0; j < m; ++j) acc[q] = acc[q] + LaneWeights<N>(w + j * P) * Gather<N>(col, offset, 4 * j);
+                for (int j = 0; j < m; ++j) acc[q] = acc[q] + LaneWeights<N>(w + j * P) * Gather<N>(col, offset, 4 * j);
+            }
         }
         StoreStraight4<N>(acc, reinterpret_cast<std::uint8_t*>(out + static_cast<std::size_t>(g) * P));
     }
