@@ -627,25 +627,49 @@ ORV_SIMD_INLINE simd::I32<N> FactorAndAlphaIndex() {
     return m;
 }
 
-// Vector Q of four (see StoreStraight4).
+// Vector Q of four (see StoreStraight4) as one int per channel.
 template <int N, int Q>
-ORV_SIMD_INLINE void StoreStraightOf4(const simd::F32<N>& acc, const simd::F32<N>& k, const simd::F32<N>& alpha,
-                                      std::uint8_t* out) {
+ORV_SIMD_INLINE simd::I32<N> StraightOf4(const simd::F32<N>& acc, const simd::F32<N>& k, const simd::F32<N>& alpha) {
     using F = simd::F32<N>;
-    using I = simd::I32<N>;
     const F ka = __builtin_shuffle(k, alpha, FactorAndAlphaIndex<N, Q>());
     const F s = simd::Max(simd::Min(acc * ka + 0.5f, F{} + 255.0f), F{});
-    const I bytes = __builtin_convertvector(AlphaLanes<N>() ? ka : s, I);
-    std::uint8_t* o = out + Q * (N / 4);
+    return __builtin_convertvector(AlphaLanes<N>() ? ka : s, simd::I32<N>);
+}
+
+// Two vectors of ints packed into 16-bit lanes (signed saturation, which
+// leaves 0..255 alone), then two of those into bytes, 128 bits at a time as
+// the instructions do. Assembly for the wider ones (see simd::Min).
+template <int N>
+ORV_SIMD_INLINE simd::I32<N> PackWords(const simd::I32<N>& a, const simd::I32<N>& b) {
     if constexpr (N == 16) {
-        const std::uint32_t v = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-        std::memcpy(o, &v, 4);
+        return reinterpret_cast<simd::I32<N>>(__builtin_ia32_packssdw128(a, b));
     } else {
-        simd::U8<N / 4> packed = __builtin_convertvector(bytes, simd::U8<N / 4>);
-        asm("" : "+x"(packed));
-        simd::Store(o, packed);
+        simd::I32<N> r;
+        asm("vpackssdw %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
+        return r;
     }
+}
+template <int N>
+ORV_SIMD_INLINE simd::I32<N> PackBytes(const simd::I32<N>& a, const simd::I32<N>& b) {
+    if constexpr (N == 16) {
+        typedef short W __attribute__((vector_size(16)));
+        return reinterpret_cast<simd::I32<N>>(
+            __builtin_ia32_packuswb128(reinterpret_cast<W>(a), reinterpret_cast<W>(b)));
+    } else {
+        simd::I32<N> r;
+        asm("vpackuswb %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
+        return r;
+    }
+}
+
+// After the packs, 128-bit part p holds pixel p of each vector in turn:
+// back into pixel order.
+template <int N>
+ORV_SIMD_INLINE simd::I32<N> PackedPixelOrder() {
+    constexpr int P = N / 16;  // pixels per vector
+    simd::I32<N> m;
+    for (int i = 0; i < N / 4; ++i) m[i] = 4 * (i % P) + i / P;
+    return m;
 }
 
 // Four groups of sums as in StoreStraight, to consecutive pixels at out: the
@@ -659,10 +683,11 @@ ORV_SIMD_INLINE void StoreStraight4(const simd::F32<N>* acc, std::uint8_t* out) 
     const simd::I32<N> seen = a >= 0.5f;
     const F k = seen ? 255.0f / a : F{};
     const F alpha = seen ? simd::Min(a + 0.5f, F{} + 255.0f) : F{};
-    StoreStraightOf4<N, 0>(acc[0], k, alpha, out);
-    StoreStraightOf4<N, 1>(acc[1], k, alpha, out);
-    StoreStraightOf4<N, 2>(acc[2], k, alpha, out);
-    StoreStraightOf4<N, 3>(acc[3], k, alpha, out);
+    const simd::I32<N> lo = PackWords<N>(StraightOf4<N, 0>(acc[0], k, alpha), StraightOf4<N, 1>(acc[1], k, alpha));
+    const simd::I32<N> hi = PackWords<N>(StraightOf4<N, 2>(acc[2], k, alpha), StraightOf4<N, 3>(acc[3], k, alpha));
+    simd::I32<N> pixels = PackBytes<N>(lo, hi);
+    if constexpr (N > 16) pixels = __builtin_shuffle(pixels, PackedPixelOrder<N>());
+    simd::Store(out, pixels);
 }
 
 // The source rows that the next output row reads and this one does not:
