@@ -690,15 +690,16 @@ ORV_SIMD_INLINE void StoreStraight4(const simd::F32<N>* acc, std::uint8_t* out) 
     simd::Store(out, pixels);
 }
 
-// The source rows that the next output row reads and this one does not:
-// fetched into the cache while this row is summed, a line per row at each
-// step, so that the next row does not wait for memory.
+// The source rows that the next output row of the job reads and this one
+// does not: fetched into the cache while this row is summed, a line per row
+// at each step, so that the next row does not wait for memory. (The next
+// job's rows are another core's.)
 struct Ahead {
     static constexpr int Max = 8;
     const std::uint8_t* rows[Max];
     int n = 0;
-    Ahead(const Job& job, int r) {
-        if (r + 1 >= job.v->count) return;
+    Ahead(const Job& job, int r, int end) {
+        if (r + 1 >= end) return;
         const std::size_t at = static_cast<std::size_t>(r);
         const int from = std::max(job.v->first[at] + job.v->taps[at], job.v->first[at + 1]);
         const int to = std::min(job.v->first[at + 1] + job.v->taps[at + 1], from + Max);
@@ -1053,7 +1054,7 @@ ORV_SIMD_INLINE int Rows(const Job& job, Scratch& s, int r0, int r1, bool intege
         // A plain store goes straight into the target row, all but the last
         // vectors of the row, which reach past it.
         std::uint32_t* direct = job.sink == Sink::Store ? reinterpret_cast<std::uint32_t*>(row) + job.x0 : buffer;
-        const Ahead ahead(job, r);
+        const Ahead ahead(job, r, r1);
         int from = static_cast<std::size_t>(job.ip->tail) < job.ip->out.size() ? job.ip->out[static_cast<std::size_t>(job.ip->tail)] : count;
         // A row that is not opaque needs the floats, and its neighbours most likely too.
         if (!integers || !IntRow<N>(job, s, r, ahead, direct)) {
