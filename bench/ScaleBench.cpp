@@ -6,9 +6,9 @@
 // on every core (--threads=1 for one). 0.37 and 3.7 take the general taps
 // (0.5 and 2 have power-of-two weights).
 //
-// UpdateView of a 1920 x 1080 client with the photo at zoom 0.5 and 2,
+// UpdateView of a 1920 x 1080 client with the photo at zoom 0.5, 1 and 2,
 // centred (memcpy of the back buffer): the stretched draw of the visible part
-// of the image, the navigator over it.
+// of the image (at 1 its pixels as they are), the navigator over it.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -48,8 +48,10 @@ void TimeZoomedView(benchmark::State& state, double zoom) {
 }
 
 void UpdateViewZoomHalf(benchmark::State& state) { TimeZoomedView(state, 0.5); }
+void UpdateViewZoomOne(benchmark::State& state) { TimeZoomedView(state, 1.0); }
 void UpdateViewZoomDouble(benchmark::State& state) { TimeZoomedView(state, 2.0); }
 BENCHMARK(UpdateViewZoomHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateViewZoomOne)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UpdateViewZoomDouble)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

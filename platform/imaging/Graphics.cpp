@@ -40,22 +40,18 @@ void BlendIntoRow(Bitmap& target, int y, int x0, const std::uint32_t* src, int c
         BlendRow(src, TargetRow(target, y) + x0, count);
         return;
     }
-    std::uint8_t* p = target.Bits() + static_cast<std::size_t>(y) * target.Stride() + 3 * static_cast<std::size_t>(x0);
-    for (int i = 0; i < count; ++i, p += 3) {
-        const std::uint32_t a = src[i] >> 24;
-        if (a == 0) continue;
-        if (a == 255) {
-            p[0] = static_cast<std::uint8_t>(src[i]);
-            p[1] = static_cast<std::uint8_t>(src[i] >> 8);
-            p[2] = static_cast<std::uint8_t>(src[i] >> 16);
-            continue;
-        }
-        const std::uint32_t d = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-        const std::uint32_t r = BlendSourceOver(src[i], d);
-        p[0] = static_cast<std::uint8_t>(r);
-        p[1] = static_cast<std::uint8_t>(r >> 8);
-        p[2] = static_cast<std::uint8_t>(r >> 16);
-    }
+    BlendRowRgb(src, target.Bits() + static_cast<std::size_t>(y) * target.Stride() + 3 * static_cast<std::size_t>(x0),
+                count);
+}
+
+void BlendRgbPixel(std::uint32_t src, std::uint8_t* p) {
+    const std::uint32_t a = src >> 24;
+    if (a == 0) return;
+    std::uint32_t v = src;
+    if (a != 255) v = BlendSourceOver(src, 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
 }
 
 #if !defined(__SSE2__)
@@ -195,16 +191,42 @@ void MapSpan(const SpanMap& m, double uy, double vy, int x, int n, SpanPositions
 
 }  // namespace
 
+inline void BlendPixel(std::uint32_t src, std::uint32_t& dst) {
+    const std::uint32_t a = src >> 24;
+    if (a == 255)
+        dst = src;
+    else if (a != 0)
+        dst = BlendSourceOver(src, dst);
+}
+
 void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int count) {
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t s = src[i];
-        const std::uint32_t a = s >> 24;
-        if (a == 255) {
-            dst[i] = s;
-        } else if (a != 0) {
-            dst[i] = BlendSourceOver(s, dst[i]);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if ((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >= 0xFF000000u) {
+            std::memmove(dst + i, src + i, 16);  // four opaque pixels
+            continue;
         }
+        for (int k = i; k < i + 4; ++k) BlendPixel(src[k], dst[k]);
     }
+    for (; i < count; ++i) BlendPixel(src[i], dst[i]);
+}
+
+void BlendRowRgb(const std::uint32_t* src, std::uint8_t* dst, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if ((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >= 0xFF000000u) {
+            // Four opaque pixels: each written as four bytes, the fourth
+            // overwritten by the next pixel, the last as three.
+            std::uint8_t* p = dst + 3 * i;
+            std::memcpy(p, src + i, 4);
+            std::memcpy(p + 3, src + i + 1, 4);
+            std::memcpy(p + 6, src + i + 2, 4);
+            std::memcpy(p + 9, src + i + 3, 3);
+            continue;
+        }
+        for (int k = i; k < i + 4; ++k) BlendRgbPixel(src[k], dst + 3 * k);
+    }
+    for (; i < count; ++i) BlendRgbPixel(src[i], dst + 3 * i);
 }
 
 Status Graphics::Clear(std::uint32_t argb) {
@@ -243,12 +265,29 @@ Status Graphics::DrawImage(const Bitmap& image, int x, int y) {
     const int y1 = std::min<long long>(static_cast<long long>(y) + image.Height(), static_cast<long long>(lim.Y) + lim.Height);
     if (x0 >= x1 || y0 >= y1) return Status::Ok;
     const int count = x1 - x0;
+    const std::size_t from = static_cast<std::size_t>(x0 - x);  // the first visible column of the image
     ParallelRows(y1 - y0, [&](int r0, int r1) {
-        std::vector<std::uint32_t> row(static_cast<std::size_t>(image.Width()));
+        // Only the visible part of each row is read: an ARGB32 image's own
+        // pixels, an RGB24 image's converted.
+        std::vector<std::uint32_t> row(image.Format() == PixelFormat::Argb32 ? 0 : static_cast<std::size_t>(count));
         for (int r = r0; r < r1; ++r) {
             const int ty = y0 + r;
-            ReadRowArgb(image, ty - y, row.data());
-            BlendIntoRow(*m_target, ty, x0, row.data() + (x0 - x), count);
+            const std::uint8_t* p = image.Bits() + static_cast<std::size_t>(ty - y) * image.Stride();
+            if (image.Format() == PixelFormat::Argb32) {
+                BlendIntoRow(*m_target, ty, x0, reinterpret_cast<const std::uint32_t*>(p) + from, count);
+                continue;
+            }
+            p += 3 * from;
+            if (m_target->Format() != PixelFormat::Argb32) {
+                // Opaque onto opaque: the bytes themselves.
+                std::memcpy(m_target->Bits() + static_cast<std::size_t>(ty) * m_target->Stride() +
+                                3 * static_cast<std::size_t>(x0),
+                            p, 3 * static_cast<std::size_t>(count));
+                continue;
+            }
+            for (int i = 0; i < count; ++i, p += 3)
+                row[static_cast<std::size_t>(i)] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+            BlendIntoRow(*m_target, ty, x0, row.data(), count);
         }
     }, 32);
     return Status::Ok;

@@ -39,6 +39,10 @@ inline std::uint32_t BlendSourceOver(std::uint32_t src, std::uint32_t dst) {
 // Blends a row of pixels over another row of the same length.
 void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int count);
 
+// Blends a row of pixels over a row of as many opaque RGB24 pixels (the
+// result's alpha is dropped).
+void BlendRowRgb(const std::uint32_t* src, std::uint8_t* dst, int count);
+
 class Graphics {
 public:
     explicit Graphics(Bitmap* target) : m_target(target) {}

@@ -1012,34 +1012,6 @@ ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r, const Ahead& ahea
     return true;
 }
 
-inline void BlendRgbPixel(std::uint32_t src, std::uint8_t* p) {
-    const std::uint32_t a = src >> 24;
-    if (a == 0) return;
-    std::uint32_t v = src;
-    if (a != 255) v = BlendSourceOver(src, 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-}
-
-// Blends a row of straight colours over opaque RGB24 pixels; runs of four
-// opaque pixels go in as twelve bytes.
-template <int N>
-ORV_SIMD_INLINE void BlendRgbRow(const std::uint32_t* src, std::uint8_t* dst, int count) {
-    using B = simd::U8<16>;
-    const B pick = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0};
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        if ((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >= 0xFF000000u) {
-            const B packed = __builtin_shuffle(simd::Load<B>(src + i), pick);
-            std::memcpy(dst + 3 * i, &packed, 12);
-            continue;
-        }
-        for (int k = i; k < i + 4; ++k) BlendRgbPixel(src[k], dst + 3 * k);
-    }
-    for (; i < count; ++i) BlendRgbPixel(src[i], dst + 3 * i);
-}
-
 // Rows r0..r1-1, in integers while they are opaque (from the start when
 // integers is set). Returns r1, or the first row that needs the floats when
 // s has no float buffers.
@@ -1071,7 +1043,7 @@ ORV_SIMD_INLINE int Rows(const Job& job, Scratch& s, int r0, int r1, bool intege
                 BlendRow(buffer, reinterpret_cast<std::uint32_t*>(row) + job.x0, count);
                 break;
             case Sink::BlendRgb:
-                BlendRgbRow<N>(buffer, row + static_cast<std::size_t>(job.x0) * 3, count);
+                BlendRowRgb(buffer, row + static_cast<std::size_t>(job.x0) * 3, count);
                 break;
         }
     }

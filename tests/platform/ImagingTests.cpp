@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/Graphics.h"
@@ -147,6 +148,52 @@ TEST(Graphics, DrawImageAtPointClipsAndKeepsOutsidePixels) {
     EXPECT_EQ(At(*target, 5, 0), 0xFF112233u);  // the transparent centre landed here
     EXPECT_EQ(At(*target, 3, 0), 0xFF112233u);
     EXPECT_EQ(At(*target, 4, 2), 0xFF112233u);
+}
+
+// The unscaled draw against the one-pixel blend, for every pair of formats,
+// with the image reaching past each edge of the target: the pixels mix runs
+// of opaque ones (copied four at a time) with see-through and transparent
+// ones, and rows of odd widths leave tails.
+TEST(Graphics, DrawImageAtPointEqualsThePixelBlendForEveryFormat) {
+    struct Place { int x, y; };
+    const Place places[] = {{0, 0}, {3, 2}, {-5, -3}, {9, 4}, {-2, 6}};
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const PixelFormat sf : {PixelFormat::Argb32, PixelFormat::Rgb24})
+        for (const PixelFormat tf : {PixelFormat::Argb32, PixelFormat::Rgb24})
+            for (const Place at : places) {
+                const int sw = 13, sh = 7, tw = 17, th = 11;
+                auto src = Bitmap::Create(sw, sh, sf);
+                auto target = Bitmap::Create(tw, th, tf);
+                ASSERT_TRUE(src && target);
+                for (int y = 0; y < sh; ++y)
+                    for (int x = 0; x < sw; ++x) {
+                        const std::uint32_t v = next();
+                        const std::uint32_t kind = (v >> 8) % 8;  // mostly opaque, in runs
+                        const std::uint32_t alpha = kind < 5 ? 255u : kind == 5 ? 0u : (v >> 24);
+                        src->SetPixel(x, y, (alpha << 24) | (next() & 0xFFFFFFu));
+                    }
+                for (int y = 0; y < th; ++y)
+                    for (int x = 0; x < tw; ++x) target->SetPixel(x, y, next());
+                std::vector<std::uint32_t> want(static_cast<std::size_t>(tw) * th);
+                for (int y = 0; y < th; ++y)
+                    for (int x = 0; x < tw; ++x) {
+                        std::uint32_t d = At(*target, x, y);
+                        const int ix = x - at.x, iy = y - at.y;
+                        if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) {
+                            d = BlendSourceOver(At(*src, ix, iy), d);
+                            if (tf == PixelFormat::Rgb24) d |= 0xFF000000u;
+                        }
+                        want[static_cast<std::size_t>(y) * tw + x] = d;
+                    }
+                ASSERT_EQ(Graphics(target.get()).DrawImage(*src, at.x, at.y), Status::Ok);
+                for (int y = 0; y < th; ++y)
+                    for (int x = 0; x < tw; ++x)
+                        ASSERT_EQ(At(*target, x, y), want[static_cast<std::size_t>(y) * tw + x])
+                            << "source " << (sf == PixelFormat::Rgb24 ? "RGB24" : "ARGB32") << ", target "
+                            << (tf == PixelFormat::Rgb24 ? "RGB24" : "ARGB32") << ", at " << at.x << "," << at.y
+                            << ", pixel " << x << "," << y;
+            }
 }
 
 TEST(Graphics, StretchedDrawHasNoDarkFringe) {
