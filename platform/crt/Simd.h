@@ -108,26 +108,22 @@ ORV_SIMD_INLINE V Max(const V& a, const V& b) {
 // and every inline function that calls them, to one instruction set.
 ORV_SIMD_INLINE F32<16> Min(const F32<16>& a, const F32<16>& b) { return __builtin_ia32_minps(a, b); }
 ORV_SIMD_INLINE F32<16> Max(const F32<16>& a, const F32<16>& b) { return __builtin_ia32_maxps(b, a); }
-ORV_SIMD_INLINE F32<32> Min(const F32<32>& a, const F32<32>& b) {
-    F32<32> r;
+template <class V>
+ORV_SIMD_INLINE V VMinPs(const V& a, const V& b) {
+    V r;
     asm("vminps %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
     return r;
 }
-ORV_SIMD_INLINE F32<32> Max(const F32<32>& a, const F32<32>& b) {
-    F32<32> r;
-    asm("vmaxps %1, %2, %0" : "=v"(r) : "v"(a), "v"(b));
+template <class V>
+ORV_SIMD_INLINE V VMaxPs(const V& a, const V& b) {
+    V r;
+    asm("vmaxps %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
     return r;
 }
-ORV_SIMD_INLINE F32<64> Min(const F32<64>& a, const F32<64>& b) {
-    F32<64> r;
-    asm("vminps %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
-    return r;
-}
-ORV_SIMD_INLINE F32<64> Max(const F32<64>& a, const F32<64>& b) {
-    F32<64> r;
-    asm("vmaxps %1, %2, %0" : "=v"(r) : "v"(a), "v"(b));
-    return r;
-}
+ORV_SIMD_INLINE F32<32> Min(const F32<32>& a, const F32<32>& b) { return VMinPs(a, b); }
+ORV_SIMD_INLINE F32<32> Max(const F32<32>& a, const F32<32>& b) { return VMaxPs(b, a); }
+ORV_SIMD_INLINE F32<64> Min(const F32<64>& a, const F32<64>& b) { return VMinPs(a, b); }
+ORV_SIMD_INLINE F32<64> Max(const F32<64>& a, const F32<64>& b) { return VMaxPs(b, a); }
 
 }  // namespace orv::simd
 
