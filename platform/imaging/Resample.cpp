@@ -223,7 +223,44 @@ struct IntPlan {
     int tail = 0;                      // the first block whose vector reaches past the last output
     std::vector<std::uint64_t> index;  // sets x maxTaps x lanes
     std::vector<std::uint16_t> weight; // sets x maxTaps x lanes x 4
+    // Halving (a factor of 1/2): the outputs pairFrom..pairTo-1 (a whole
+    // number of vectors) each take four taps with the same weights, two
+    // pixels further on per output, from pairFirst (from lo) for the first.
+    // They are made by PairAcross, after the blocks.
+    int pairFrom = 0, pairTo = 0, pairFirst = 0;
+    std::uint16_t pairWeight[4] = {};
 };
+
+// The longest run of outputs that halve (see IntPlan), cut to whole vectors
+// of lanes outputs; none when it is shorter than two vectors.
+void FindPairs(const AxisTaps& h, int lanes, IntPlan& p) {
+    if (h.maxTaps != 4) return;
+    auto same = [&h](int x, int y) {
+        return std::equal(h.fixed.begin() + 4 * x, h.fixed.begin() + 4 * x + 4, h.fixed.begin() + 4 * y);
+    };
+    int bestFrom = 0, bestTo = 0;
+    for (int x = 0; x < h.count;) {
+        if (h.taps[static_cast<std::size_t>(x)] != 4) {
+            ++x;
+            continue;
+        }
+        int y = x + 1;
+        while (y < h.count && h.taps[static_cast<std::size_t>(y)] == 4 &&
+               h.first[static_cast<std::size_t>(y)] == h.first[static_cast<std::size_t>(y - 1)] + 2 && same(x, y))
+            ++y;
+        if (y - x > bestTo - bestFrom) {
+            bestFrom = x;
+            bestTo = y;
+        }
+        x = y;
+    }
+    const int n = (bestTo - bestFrom) / lanes * lanes;
+    if (n < 2 * lanes) return;
+    p.pairFrom = bestFrom;
+    p.pairTo = bestFrom + n;
+    p.pairFirst = h.first[static_cast<std::size_t>(bestFrom)] - h.lo;
+    std::copy_n(h.fixed.begin() + 4 * bestFrom, 4, p.pairWeight);
+}
 
 // Whether the block of n outputs from x takes the same lanes with the same
 // weights as the block of outputs from a to b (the one before it): the same
@@ -292,6 +329,7 @@ IntPlan BuildIntPlan(const AxisTaps& h, int lanes) {
     }
     p.tail = static_cast<int>(p.out.size());
     while (p.tail > 0 && p.out[static_cast<std::size_t>(p.tail - 1)] + lanes > h.count) --p.tail;
+    FindPairs(h, lanes, p);
     p.usable = true;
     return p;
 }
@@ -947,6 +985,11 @@ ORV_SIMD_INLINE void IntAcross(const IntPlan& ip, const std::uint16_t* col, int 
     const H round = H{} + half;
     const int blocks = static_cast<int>(ip.out.size());
     for (int b = 0; b < blocks; ++b) {
+        // A block whose outputs all halve is left to PairAcross (a block's
+        // store also writes past its outputs, which the next block or
+        // PairAcross then writes).
+        const int end = b + 1 < blocks ? outs[b + 1] : outs[b] + L;
+        if (outs[b] >= ip.pairFrom && end <= ip.pairTo) continue;
         const std::uint16_t* window = col + static_cast<std::size_t>(bases[b]) * 4;
         const Q t0 = simd::Load<Q>(window), t1 = simd::Load<Q>(window + 4 * L);
         const std::size_t set = static_cast<std::size_t>(sets[b]) * M * L;
@@ -958,6 +1001,46 @@ ORV_SIMD_INLINE void IntAcross(const IntPlan& ip, const std::uint16_t* col, int 
             acc += simd::Load<H>(w + j * L * 4) * reinterpret_cast<H>(__builtin_shuffle(t0, t1, simd::Load<Q>(index + j * L)));
         acc = (acc + round) >> shift;
         simd::Store((b < ip.tail ? out : tail) + outs[b], __builtin_convertvector(acc, B));
+    }
+}
+
+// The halving outputs of the integer path (see IntPlan), IntLanes at a
+// time: output i of a vector takes the pixels 2i .. 2i + 3 from its first,
+// which are the even and the odd pixels of the vectors loaded at the first
+// and two pixels on. The same integer sums as IntAcross's, in another order.
+template <int N>
+ORV_SIMD_INLINE void PairAcross(const IntPlan& ip, const std::uint16_t* col, int shift, std::uint32_t* out) {
+    using H = simd::U16<N>;
+    using B = simd::U8<N / 2>;
+    using Q = U64<N>;
+    constexpr int L = IntLanes<N>;
+    const std::uint16_t half = static_cast<std::uint16_t>(shift > 0 ? 1u << (shift - 1) : 0u);
+    const H round = H{} + half;
+    const H w0 = H{} + ip.pairWeight[0], w1 = H{} + ip.pairWeight[1];
+    const H w2 = H{} + ip.pairWeight[2], w3 = H{} + ip.pairWeight[3];
+    const std::uint16_t* p = col + static_cast<std::size_t>(ip.pairFirst) * 4;
+    for (int x = ip.pairFrom; x < ip.pairTo; x += L, p += 8 * L) {
+        const Q a = simd::Load<Q>(p), b = simd::Load<Q>(p + 4 * L);
+        const Q c = simd::Load<Q>(p + 8), d = simd::Load<Q>(p + 8 + 4 * L);
+        H even0, odd0, even2, odd2;
+        if constexpr (N == 16) {
+            even0 = reinterpret_cast<H>(__builtin_shufflevector(a, b, 0, 2));
+            odd0 = reinterpret_cast<H>(__builtin_shufflevector(a, b, 1, 3));
+            even2 = reinterpret_cast<H>(__builtin_shufflevector(c, d, 0, 2));
+            odd2 = reinterpret_cast<H>(__builtin_shufflevector(c, d, 1, 3));
+        } else if constexpr (N == 32) {
+            even0 = reinterpret_cast<H>(__builtin_shufflevector(a, b, 0, 2, 4, 6));
+            odd0 = reinterpret_cast<H>(__builtin_shufflevector(a, b, 1, 3, 5, 7));
+            even2 = reinterpret_cast<H>(__builtin_shufflevector(c, d, 0, 2, 4, 6));
+            odd2 = reinterpret_cast<H>(__builtin_shufflevector(c, d, 1, 3, 5, 7));
+        } else {
+            even0 = reinterpret_cast<H>(__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+            odd0 = reinterpret_cast<H>(__builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+            even2 = reinterpret_cast<H>(__builtin_shufflevector(c, d, 0, 2, 4, 6, 8, 10, 12, 14));
+            odd2 = reinterpret_cast<H>(__builtin_shufflevector(c, d, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+        const H acc = ((w0 * even0 + w1 * odd0 + w2 * even2 + w3 * odd2) + round) >> shift;
+        simd::Store(out + x, __builtin_convertvector(acc, B));
     }
 }
 
@@ -1009,6 +1092,7 @@ ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r, const Ahead& ahea
         case 7: IntAcross<N, 7>(*job.ip, col, shift, out, tail); break;
         default: IntAcross<N, 8>(*job.ip, col, shift, out, tail); break;
     }
+    if (job.ip->pairTo > job.ip->pairFrom) PairAcross<N>(*job.ip, col, shift, out);
     return true;
 }
 

@@ -172,17 +172,26 @@ TEST(StretchedDraw, MatchesTheReferenceWhereOnlyPartIsVisible) {
 }
 
 // Big enough that the rows are shared out over many jobs and the rows of
-// vectors are long, at the factors the benchmarks time.
+// vectors are long, at the factors the benchmarks time. The odd size makes
+// 0.5 a little more than a half; the even one halves exactly (the integer
+// path's halving loop).
 TEST(StretchedDraw, MatchesTheReferenceOnALargeImage) {
-    for (const Content content : {Content::Opaque, Content::MostlyOpaque}) {
-        const std::unique_ptr<Bitmap> image = RandomBitmap(1203, 771, content, 300 + static_cast<unsigned>(content));
-        for (const Factors f : {Factors{0.5, 0.5}, Factors{2, 2}, Factors{0.357, 0.357}, Factors{1.1, 1.1}}) {
-            const Rect dest{0, 0, static_cast<int>(1203 * f.x), static_cast<int>(771 * f.y)};
-            ExpectLikeReference(*image, dest, Target::Transparent, dest.Width, dest.Height, nullptr,
-                                "factor " + std::to_string(f.x));
-            // And a window onto it, as the view draws it.
-            ExpectLikeReference(*image, Rect{-dest.Width / 4, -dest.Height / 5, dest.Width, dest.Height}, Target::Rgb24,
-                                640, 360, nullptr, "window, factor " + std::to_string(f.x));
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1203, 771}, Size{1204, 772}}) {
+        for (const Content content : {Content::Opaque, Content::MostlyOpaque}) {
+            const std::unique_ptr<Bitmap> image = RandomBitmap(
+                size.w, size.h, content, 300 + static_cast<unsigned>(content) + static_cast<unsigned>(size.w));
+            for (const Factors f : {Factors{0.5, 0.5}, Factors{2, 2}, Factors{0.357, 0.357}, Factors{1.1, 1.1}}) {
+                if (size.w % 2 == 0 && f.x != 0.5) continue;
+                const Rect dest{0, 0, static_cast<int>(size.w * f.x), static_cast<int>(size.h * f.y)};
+                const std::string name = std::to_string(size.w) + " wide, factor " + std::to_string(f.x);
+                ExpectLikeReference(*image, dest, Target::Transparent, dest.Width, dest.Height, nullptr, name);
+                // And a window onto it, as the view draws it.
+                ExpectLikeReference(*image, Rect{-dest.Width / 4, -dest.Height / 5, dest.Width, dest.Height},
+                                    Target::Rgb24, 640, 360, nullptr, "window, " + name);
+            }
         }
     }
 }
