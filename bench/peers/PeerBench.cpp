@@ -303,8 +303,8 @@ std::vector<Row> AllRows(CImageEngine& e, const Photo& p) {
 
 // The rows of each table, by key.
 const std::vector<std::string> MainTable = {
-    "median2", "scale-area", "scale-linear", "scale-area0.37", "scale-linear0.37", "scale-linear3.7", "min1", "min2", "min3", "min4", "max1", "max2", "max3", "max4",
-    "median1", "desaturate", "brightness", "contrast", "gamma", "sharpen", "sobel", "user3", "blur4", "motion0",
+    "median2", "scale-area", "scale-linear", "scale-area0.37", "scale-linear0.37", "scale-linear3.7", "min1",
+    "min2", "min3", "min4", "max1", "max2", "max3", "max4", "median1", "desaturate", "brightness", "contrast", "gamma", "sharpen", "sobel", "user3", "blur4", "motion0",
     "motion1", "gauss-ring4", "gauss-sep4", "png"};
 const std::vector<std::string> RadiusTable = {
     "blur1",       "blur4",       "blur16",       "blur64",       "min1",       "min4",       "min16",

@@ -44,6 +44,14 @@ void BlendIntoRow(Bitmap& target, int y, int x0, const std::uint32_t* src, int c
                 count);
 }
 
+void BlendPixel(std::uint32_t src, std::uint32_t& dst) {
+    const std::uint32_t a = src >> 24;
+    if (a == 255)
+        dst = src;
+    else if (a != 0)
+        dst = BlendSourceOver(src, dst);
+}
+
 void BlendRgbPixel(std::uint32_t src, std::uint8_t* p) {
     const std::uint32_t a = src >> 24;
     if (a == 0) return;
@@ -190,14 +198,6 @@ void MapSpan(const SpanMap& m, double uy, double vy, int x, int n, SpanPositions
 }
 
 }  // namespace
-
-inline void BlendPixel(std::uint32_t src, std::uint32_t& dst) {
-    const std::uint32_t a = src >> 24;
-    if (a == 255)
-        dst = src;
-    else if (a != 0)
-        dst = BlendSourceOver(src, dst);
-}
 
 void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int count) {
     int i = 0;

@@ -616,29 +616,6 @@ ORV_SIMD_INLINE void Gather2(const float* col, const int* offset, simd::F32<N>& 
     }
 }
 
-// Premultiplied sums of FloatLanes pixels as straight ARGB32 pixels at out.
-template <int N>
-ORV_SIMD_INLINE void StoreStraight(simd::F32<N> acc, std::uint8_t* out) {
-    using F = simd::F32<N>;
-    using I = simd::I32<N>;
-    const F a = __builtin_shuffle(acc, AlphaIndex<N>());
-    const I seen = a >= 0.5f;
-    const F k = 255.0f / (seen ? a : F{} + 1.0f);
-    const F s = simd::Max(simd::Min(acc * k + 0.5f, F{} + 255.0f), F{});
-    const F alpha = simd::Min(a + 0.5f, F{} + 255.0f);
-    I bytes = __builtin_convertvector(AlphaLanes<N>() ? alpha : s, I);
-    bytes = seen ? bytes : I{};
-    if constexpr (N == 16) {
-        const std::uint32_t v = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-        std::memcpy(out, &v, 4);
-    } else {
-        simd::U8<N / 4> packed = __builtin_convertvector(bytes, simd::U8<N / 4>);
-        asm("" : "+x"(packed));
-        simd::Store(out, packed);
-    }
-}
-
 // The alphas of four vectors of sums, one per pixel, in pixel order.
 template <int N>
 ORV_SIMD_INLINE simd::F32<N> Alphas4(const simd::F32<N>* acc) {
@@ -710,10 +687,12 @@ ORV_SIMD_INLINE simd::I32<N> PackedPixelOrder() {
     return m;
 }
 
-// Four groups of sums as in StoreStraight, to consecutive pixels at out: the
-// same steps, with one division for the alphas of all four, and alpha done
-// once for them. A pixel that is not seen gets the factor 0, which makes its
-// colour bytes 0, and the alpha 0.
+// Four vectors of premultiplied sums (FloatLanes pixels each) as straight
+// ARGB32 pixels, consecutive at out: per pixel the factor 255 / alpha (one
+// division for the alphas of all four), the colour v x factor + 0.5 held to
+// 0..255, alpha min(alpha + 0.5, 255), both truncated; a pixel whose alpha
+// is below one half gets the factor 0, which makes its colour bytes 0, and
+// the alpha 0.
 template <int N>
 ORV_SIMD_INLINE void StoreStraight4(const simd::F32<N>* acc, std::uint8_t* out) {
     using F = simd::F32<N>;
@@ -797,7 +776,11 @@ ORV_SIMD_INLINE void FloatAcross(const Job& job, const float* col, std::uint32_t
         F acc{};
 #pragma GCC unroll 8
         for (int j = 0; j < m; ++j) acc = acc + LaneWeights<N>(w + j * P) * Gather<N>(col, offset, 4 * j);
-        StoreStraight<N>(acc, reinterpret_cast<std::uint8_t*>((g < fp.tail ? out : tail) + static_cast<std::size_t>(g) * P));
+        // The last groups one at a time: made as four alike, one of them kept.
+        const F four[4] = {acc, acc, acc, acc};
+        std::uint32_t pixels[4 * P];
+        StoreStraight4<N>(four, reinterpret_cast<std::uint8_t*>(pixels));
+        std::memcpy((g < fp.tail ? out : tail) + static_cast<std::size_t>(g) * P, pixels, sizeof pixels / 4);
     }
 }
 
@@ -1092,7 +1075,7 @@ ORV_SIMD_INLINE bool IntRow(const Job& job, Scratch& s, int r, const Ahead& ahea
         case 7: IntAcross<N, 7>(*job.ip, col, shift, out, tail); break;
         default: IntAcross<N, 8>(*job.ip, col, shift, out, tail); break;
     }
-    if (job.ip->pairTo > job.ip->pairFrom) PairAcross<N>(*job.ip, col, shift, out);
+    PairAcross<N>(*job.ip, col, shift, out);  // nothing when no outputs halve
     return true;
 }
 
